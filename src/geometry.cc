@@ -1,0 +1,46 @@
+#include "geometry.h"
+
+namespace quendral {
+
+int32_t frame_row_count(int32_t height) {
+  // The product of an int and 1.5 is exact in double precision; only the conversion back
+  // can fall outside 32 bits, and it saturates instead of being undefined.
+  const double rows = static_cast<double>(height) * 1.5;
+  if (rows >= 2147483647.0) return INT32_MAX;
+  if (rows <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(rows);  // truncates toward zero
+}
+
+Geometry compute_geometry(int32_t width, int32_t height, int32_t src_stride, int32_t dst_stride,
+                          int32_t part, int32_t dst_bytes_per_sample) {
+  Geometry g;
+  g.frame_rows = frame_row_count(height);
+
+  // part - 1 read as unsigned: 0..1 are the halves, 2..5 the quarters, the rest whole frame.
+  const uint32_t selector = static_cast<uint32_t>(part) - 1u;
+  int64_t slices = 1, index = 0;
+  if (selector <= 1u) {
+    slices = 2;
+    index = selector;
+  } else if (selector <= 5u) {
+    slices = 4;
+    index = selector - 2;
+  }
+  const int64_t rows = g.frame_rows;
+  const int64_t first = index * rows / slices;
+  const int64_t end = (index + 1) * rows / slices;
+  g.first_row = static_cast<int32_t>(first);
+  g.slice_rows = static_cast<int32_t>(end - first);
+  g.src_offset = first * src_stride;
+  g.dst_offset = first * dst_stride;
+
+  g.group_width = width - width % kGroupSamples;
+  g.tail_width = width % kGroupSamples;
+  g.src_row_bytes = (static_cast<int64_t>(width) * 10 + 7) / 8;
+  g.dst_row_bytes = static_cast<int64_t>(width) * dst_bytes_per_sample;
+  g.src_skip = src_stride - static_cast<int64_t>(g.group_width / kGroupSamples) * kGroupBytes;
+  g.dst_skip = dst_stride - static_cast<int64_t>(g.group_width) * dst_bytes_per_sample;
+  return g;
+}
+
+}  // namespace quendral

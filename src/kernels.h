@@ -1,0 +1,57 @@
+// The conversion kernels, one signature for every instruction set.
+//
+// A rows kernel converts `rows` rows (at least 1) of `width` samples each, `width` a
+// positive multiple of 32: group after group in ascending address order, each group's 40
+// source bytes read before any of its output is written. After the last group of a row it
+// adds `src_skip` and `dst_skip` to its source and destination positions. That order is
+// what in-place and overlapping conversions rely on.
+#ifndef QUENDRAL_KERNELS_H
+#define QUENDRAL_KERNELS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+extern "C" {
+
+typedef void (*convert_rows_fn)(const uint8_t* src, uint8_t* dst, int width, int rows,
+                                ptrdiff_t src_skip, ptrdiff_t dst_skip);
+
+// Portable reference kernels: plain C++, any CPU.
+void convert10to16_c(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
+                     ptrdiff_t dst_skip);
+void convert10to8_c(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
+                    ptrdiff_t dst_skip);
+
+#if defined(__arm__)
+// 32-bit ARM NEON (src/arm/convert_neon.S).
+void convert10to16_neon(const uint8_t* src, uint8_t* dst, int width, int rows,
+                        ptrdiff_t src_skip, ptrdiff_t dst_skip);
+void convert10to8_neon(const uint8_t* src, uint8_t* dst, int width, int rows,
+                       ptrdiff_t src_skip, ptrdiff_t dst_skip);
+#endif
+
+}  // extern "C"
+
+namespace quendral {
+
+// One kernel per output format, for one instruction set.
+struct KernelSet {
+  const char* name;  // the value of QUENDRAL_CPU that selects it
+  convert_rows_fn to16;
+  convert_rows_fn to8;
+};
+
+// The kernel sets this build carries that the running CPU can execute, the portable one
+// first and the fastest last. Returns their number.
+int usable_kernel_sets(const KernelSet* const** sets);
+
+// The set the exported functions use: the fastest usable one, or the one that
+// QUENDRAL_CPU names if that is usable and lower. Chosen once per process.
+const KernelSet& active_kernels();
+
+// The choice behind active_kernels(), for a given QUENDRAL_CPU value (null: unset).
+const KernelSet& choose_kernels(const char* requested);
+
+}  // namespace quendral
+
+#endif

@@ -1,0 +1,55 @@
+// The two exported functions: argument checks, then the shared plane walker.
+#include "quendralxxx.h"
+
+#include <stdio.h>
+
+#include "geometry.h"
+#include "kernels.h"
+#include "plane.h"
+
+namespace {
+
+// Calls outside the limits would loop forever (width) or convert nothing sensible
+// (height); they are refused with one line naming the function and the value.
+bool dimensions_ok(const char* function, int width, int height) {
+  if (width <= 0) {
+    fprintf(stderr, "%s: width %d is not positive; nothing converted\n", function, width);
+    return false;
+  }
+  if (height <= 0) {
+    fprintf(stderr, "%s: height %d is not positive; nothing converted\n", function, height);
+    return false;
+  }
+  return true;
+}
+
+void convert(convert_rows_fn kernel, const unsigned char* src, unsigned char* dst,
+             int width, int height, int src_stride, int dst_stride, int part,
+             int dst_bytes_per_sample) {
+  const quendral::Geometry g = quendral::compute_geometry(width, height, src_stride, dst_stride,
+                                                          part, dst_bytes_per_sample);
+  quendral::convert_plane(kernel, src, dst, g, src_stride, dst_stride, dst_bytes_per_sample);
+}
+
+}  // namespace
+
+void quendralxxx(unsigned char* src, unsigned char* dst, int width, int height, int src_stride,
+                 int dst_stride, int part) {
+  // The pointer comparison comes before anything else is looked at.
+  if (src == dst) {
+    static const char kSameBuffer[] = "zq_debug convert10to16_neon src can't same as dst !!! \n";
+    static_assert(sizeof(kSameBuffer) - 1 == 55, "the message is 55 bytes");
+    fwrite(kSameBuffer, sizeof(kSameBuffer) - 1, 1, stderr);
+    return;
+  }
+  if (!dimensions_ok("quendralxxx", width, height)) return;
+  convert(quendral::active_kernels().to16, src, dst, width, height, src_stride, dst_stride, part,
+          2);
+}
+
+void quendralxxx7402(unsigned char* src, unsigned char* dst, int width, int height,
+                     int src_stride, int dst_stride, int part) {
+  if (!dimensions_ok("quendralxxx7402", width, height)) return;
+  convert(quendral::active_kernels().to8, src, dst, width, height, src_stride, dst_stride, part,
+          1);
+}

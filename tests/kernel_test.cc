@@ -1,0 +1,240 @@
+// Every kernel of the build against the portable reference, checkasm style: random and
+// hand-picked groups, guard bytes around every buffer, rows walked with skips of both
+// signs, and (for assembly kernels) the callee-saved registers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kernels.h"
+#include "support/packed10.h"
+
+namespace {
+
+using qtest::Output;
+
+struct KernelCase {
+  const quendral::KernelSet* set;
+  Output out;
+  convert_rows_fn kernel() const { return out == Output::k16 ? set->to16 : set->to8; }
+  convert_rows_fn reference() const {
+    return out == Output::k16 ? convert10to16_c : convert10to8_c;
+  }
+  int dst_group_bytes() const { return 32 * qtest::out_bytes_per_sample(out); }
+};
+
+std::vector<KernelCase> all_kernels() {
+  const quendral::KernelSet* const* sets;
+  const int count = quendral::usable_kernel_sets(&sets);
+  std::vector<KernelCase> cases;
+  for (int i = 0; i < count; ++i) {
+    cases.push_back({sets[i], Output::k16});
+    cases.push_back({sets[i], Output::k8});
+  }
+  return cases;
+}
+
+std::string case_name(const testing::TestParamInfo<KernelCase>& info) {
+  return std::string(info.param.set->name) + (info.param.out == Output::k16 ? "_to16" : "_to8");
+}
+
+// The output of one group according to the bit-by-bit model.
+std::vector<uint8_t> model_group(Output out, const std::vector<uint8_t>& group) {
+  std::vector<uint8_t> expected(32 * qtest::out_bytes_per_sample(out));
+  for (int k = 0; k < 32; ++k) {
+    qtest::store_output(out, expected.data(), k, qtest::read_sample(group.data(), k));
+  }
+  return expected;
+}
+
+// A group from 32 samples.
+std::vector<uint8_t> group_of(const std::vector<uint16_t>& samples) { return qtest::pack(samples); }
+
+// Runs the kernel on one group, with guard bytes on both sides of both buffers.
+std::vector<uint8_t> run_group(const KernelCase& c, const std::vector<uint8_t>& group) {
+  constexpr int kGuard = 64;
+  std::vector<uint8_t> src(kGuard + 40 + kGuard, 0xA5);
+  std::vector<uint8_t> dst(kGuard + 64 + kGuard, 0x5A);
+  std::memcpy(src.data() + kGuard, group.data(), 40);
+  const std::vector<uint8_t> src_before = src;
+  c.kernel()(src.data() + kGuard, dst.data() + kGuard, 32, 1, 0, 0);
+  EXPECT_EQ(src, src_before) << "the source was written";
+  const int n = c.dst_group_bytes();
+  for (int i = 0; i < kGuard; ++i) {
+    EXPECT_EQ(dst[i], 0x5A) << "guard byte " << i << " before the output was written";
+  }
+  for (size_t i = kGuard + n; i < dst.size(); ++i) {
+    EXPECT_EQ(dst[i], 0x5A) << "byte " << i - kGuard << " after the output was written";
+  }
+  return std::vector<uint8_t>(dst.begin() + kGuard, dst.begin() + kGuard + n);
+}
+
+class EveryKernel : public testing::TestWithParam<KernelCase> {};
+
+TEST_P(EveryKernel, ConvertsHandPickedGroupsLikeTheBitModel) {
+  const KernelCase& c = GetParam();
+  std::vector<std::vector<uint8_t>> groups;
+  groups.push_back(std::vector<uint8_t>(40, 0x00));
+  groups.push_back(std::vector<uint8_t>(40, 0xFF));
+  {  // the ramp 0..31, each sample in its own place
+    std::vector<uint16_t> ramp(32);
+    for (int k = 0; k < 32; ++k) ramp[k] = static_cast<uint16_t>(k);
+    groups.push_back(group_of(ramp));
+  }
+  // One hot sample per position, and one cold one: a wrong lane or shift shows up here,
+  // the samples that span two words or bytes included.
+  for (int k = 0; k < 32; ++k) {
+    for (uint16_t hot : {uint16_t{1023}, uint16_t{1}, uint16_t{512}, uint16_t{3}}) {
+      std::vector<uint16_t> samples(32, 0);
+      samples[k] = hot;
+      groups.push_back(group_of(samples));
+      std::vector<uint16_t> cold(32, 1023);
+      cold[k] = static_cast<uint16_t>(1023 - hot);
+      groups.push_back(group_of(cold));
+    }
+  }
+  {  // truncation values in every position
+    const uint16_t values[] = {0x3FF, 0x3FC, 0x3FB, 0x200, 0x1FF, 0x004, 0x003, 0x001};
+    std::vector<uint16_t> samples(32);
+    for (int k = 0; k < 32; ++k) samples[k] = values[k % 8];
+    groups.push_back(group_of(samples));
+  }
+  for (int hot_byte = 0; hot_byte < 40; ++hot_byte) {  // every bit position
+    for (int bit = 0; bit < 8; ++bit) {
+      std::vector<uint8_t> g(40, 0);
+      g[hot_byte] = static_cast<uint8_t>(1 << bit);
+      groups.push_back(g);
+    }
+  }
+  for (const auto& g : groups) {
+    ASSERT_EQ(run_group(c, g), model_group(c.out, g));
+  }
+}
+
+TEST_P(EveryKernel, TakesBytes32To39StraightIntoTheirLanes) {
+  const KernelCase& c = GetParam();
+  for (const bool high_bytes_set : {true, false}) {
+    std::vector<uint8_t> g(40, high_bytes_set ? 0x00 : 0xFF);
+    for (int i = 32; i < 40; ++i) g[i] = high_bytes_set ? 0xFF : 0x00;
+    const std::vector<uint8_t> out = run_group(c, g);
+    // Samples 0..24 come from bytes 0..31 alone, sample 25 straddles byte 32 (its top
+    // four bits are bits 0..3 of byte 32), samples 26..31 come from bytes 32..39 alone.
+    const uint16_t low = high_bytes_set ? 0 : 1023;
+    const uint16_t straddle = high_bytes_set ? 0x3C0 : 0x03F;
+    const uint16_t high = high_bytes_set ? 1023 : 0;
+    for (int k = 0; k < 32; ++k) {
+      const uint16_t sample = k < 25 ? low : k == 25 ? straddle : high;
+      if (c.out == Output::k16) {
+        const uint16_t word = static_cast<uint16_t>(out[2 * k] | out[2 * k + 1] << 8);
+        EXPECT_EQ(word, sample << 6) << "sample " << k;
+      } else {
+        EXPECT_EQ(out[k], sample >> 2) << "sample " << k;
+      }
+    }
+  }
+}
+
+TEST_P(EveryKernel, MatchesTheReferenceOnRandomRowsWithSkipsOfBothSigns) {
+  const KernelCase& c = GetParam();
+  std::mt19937 rng(20261231);
+  for (int iteration = 0; iteration < 200; ++iteration) {
+    const int groups = 1 + static_cast<int>(rng() % 8);
+    const int rows = 1 + static_cast<int>(rng() % 4);
+    const int src_gap = static_cast<int>(rng() % 24);
+    const int dst_gap = static_cast<int>(rng() % 24);
+    const bool backwards = rng() % 2 == 1;
+    const ptrdiff_t src_stride = groups * 40 + src_gap;
+    const ptrdiff_t dst_stride = groups * c.dst_group_bytes() + dst_gap;
+    constexpr int kGuard = 32;
+
+    std::vector<uint8_t> src(kGuard + rows * src_stride + kGuard);
+    qtest::fill_random(src, rng);
+    std::vector<uint8_t> dst(kGuard + rows * dst_stride + kGuard);
+    qtest::fill_random(dst, rng);
+    std::vector<uint8_t> dst_reference = dst;
+    const std::vector<uint8_t> src_before = src;
+
+    // Backwards: start at the last row and step to lower addresses.
+    const ptrdiff_t first_src = kGuard + (backwards ? (rows - 1) * src_stride : 0);
+    const ptrdiff_t first_dst = kGuard + (backwards ? (rows - 1) * dst_stride : 0);
+    const ptrdiff_t src_skip = (backwards ? -src_stride : src_stride) - groups * 40;
+    const ptrdiff_t dst_skip = (backwards ? -dst_stride : dst_stride) - groups * c.dst_group_bytes();
+    c.kernel()(src.data() + first_src, dst.data() + first_dst, groups * 32, rows, src_skip,
+               dst_skip);
+    c.reference()(src.data() + first_src, dst_reference.data() + first_dst, groups * 32, rows,
+                  src_skip, dst_skip);
+    ASSERT_EQ(src, src_before) << "iteration " << iteration;
+    ASSERT_EQ(dst, dst_reference) << "iteration " << iteration << ": " << groups << " groups, "
+                                  << rows << " rows, gaps " << src_gap << "/" << dst_gap
+                                  << (backwards ? ", backwards" : "");
+  }
+}
+
+TEST_P(EveryKernel, ReadsEachGroupBeforeWritingIt) {
+  // Output written over the group's own source: only a kernel that reads all 40 bytes
+  // before its first store gets this right. (The eight-bit one converts in place.)
+  const KernelCase& c = GetParam();
+  std::mt19937 rng(7);
+  for (int shift = 0; shift <= 24; shift += 8) {
+    const int groups = 4;
+    std::vector<uint8_t> memory(shift + groups * c.dst_group_bytes() + 64);
+    qtest::fill_random(memory, rng);
+    std::vector<uint8_t> expected = memory;
+    qtest::model_call(c.out, expected.data() + shift, expected.data(), groups * 32, 1, 0, 0, 0);
+    c.kernel()(memory.data() + shift, memory.data(), groups * 32, 1, 0, 0);
+    ASSERT_EQ(memory, expected) << "destination " << shift << " bytes before the source";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryKernel, testing::ValuesIn(all_kernels()), case_name);
+
+TEST(PortableKernel, MatchesTheBitModelOnRandomGroups) {
+  std::mt19937 rng(1);
+  for (const Output out : {Output::k16, Output::k8}) {
+    const KernelCase c{&quendral::choose_kernels("portable"), out};
+    ASSERT_EQ(c.kernel(), c.reference());
+    for (int i = 0; i < 2000; ++i) {
+      std::vector<uint8_t> g(40);
+      qtest::fill_random(g, rng);
+      ASSERT_EQ(run_group(c, g), model_group(out, g));
+    }
+  }
+}
+
+TEST(Dispatch, ChoosesTheFastestUnlessANameForcesAnother) {
+  const quendral::KernelSet* const* sets;
+  const int count = quendral::usable_kernel_sets(&sets);
+  ASSERT_GE(count, 1);
+  EXPECT_STREQ(sets[0]->name, "portable");
+  EXPECT_EQ(&quendral::choose_kernels(nullptr), sets[count - 1]);
+  EXPECT_EQ(&quendral::choose_kernels("no-such-kernel"), sets[count - 1]);
+  for (int i = 0; i < count; ++i) EXPECT_EQ(&quendral::choose_kernels(sets[i]->name), sets[i]);
+}
+
+#if defined(__arm__)
+extern "C" int checked_call(convert_rows_fn fn, const uintptr_t args[6]);
+extern "C" void clobbers_d9();
+extern "C" void clobbers_r6();
+
+TEST(CalleeSavedRegisters, TheCheckCatchesAnOffender) {
+  const uintptr_t no_args[6] = {};
+  EXPECT_EQ(checked_call(reinterpret_cast<convert_rows_fn>(clobbers_d9), no_args), 0x200);
+  EXPECT_EQ(checked_call(reinterpret_cast<convert_rows_fn>(clobbers_r6), no_args), 0x4);
+}
+
+TEST_P(EveryKernel, KeepsTheCalleeSavedRegisters) {
+  const KernelCase& c = GetParam();
+  std::vector<uint8_t> src(3 * 80, 0x77), dst(3 * 128);
+  const uintptr_t args[6] = {reinterpret_cast<uintptr_t>(src.data()),
+                             reinterpret_cast<uintptr_t>(dst.data()),
+                             64, 3, 0, 0};
+  EXPECT_EQ(checked_call(c.kernel(), args), 0);
+  std::vector<uint8_t> expected(dst.size());
+  c.reference()(src.data(), expected.data(), 64, 3, 0, 0);
+  EXPECT_EQ(dst, expected);
+}
+#endif
+
+}  // namespace
