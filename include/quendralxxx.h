@@ -33,7 +33,7 @@ QUENDRALXXX_API void quendralxxx(unsigned char* src, unsigned char* dst, int wid
 
 /* Each sample becomes one byte holding sample >> 2 (NV12 layout). `dst` may equal `src`
  * for in-place conversion when `dst_stride` <= `src_stride` and `src_stride` >= `width`. */
-QUENDRALXXX_API void quendralxxx7402(unsigned char* src, unsigned char* dst, int width,
-                                     int height, int src_stride, int dst_stride, int part);
+QUENDRALXXX_API void quendralxxx7402(unsigned char* src, unsigned char* dst, int width, int height,
+                                     int src_stride, int dst_stride, int part);
 
 #endif

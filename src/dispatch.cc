@@ -8,9 +8,12 @@
 namespace quendral {
 namespace {
 
-const KernelSet kPortable = {"portable", convert10to16_c, convert10to8_c};
+// Group-by-group kernels serve every kind of call.
+constexpr FormatKernels all_calls(convert_rows_fn kernel) { return {kernel, kernel, kernel}; }
+
+const KernelSet kPortable = {"portable", all_calls(convert10to16_c), all_calls(convert10to8_c)};
 #if defined(__arm__)
-const KernelSet kNeon = {"neon", convert10to16_neon, convert10to8_neon};
+const KernelSet kNeon = {"neon", all_calls(convert10to16_neon), all_calls(convert10to8_neon)};
 #endif
 
 // Portable first, fastest last. The 32-bit ARM build is compiled for NEON, so a CPU

@@ -14,6 +14,9 @@ int32_t frame_row_count(int32_t height) {
 Geometry compute_geometry(int32_t width, int32_t height, int32_t src_stride, int32_t dst_stride,
                           int32_t part, int32_t dst_bytes_per_sample) {
   Geometry g;
+  g.src_stride = src_stride;
+  g.dst_stride = dst_stride;
+  g.dst_sample_bytes = dst_bytes_per_sample;
   g.frame_rows = frame_row_count(height);
 
   // part - 1 read as unsigned: 0..1 are the halves, 2..5 the quarters, the rest whole frame.

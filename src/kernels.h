@@ -24,21 +24,30 @@ void convert10to8_c(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdi
 
 #if defined(__arm__)
 // 32-bit ARM NEON (src/arm/convert_neon.S).
-void convert10to16_neon(const uint8_t* src, uint8_t* dst, int width, int rows,
-                        ptrdiff_t src_skip, ptrdiff_t dst_skip);
-void convert10to8_neon(const uint8_t* src, uint8_t* dst, int width, int rows,
-                       ptrdiff_t src_skip, ptrdiff_t dst_skip);
+void convert10to16_neon(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
+                        ptrdiff_t dst_skip);
+void convert10to8_neon(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
+                       ptrdiff_t dst_skip);
 #endif
 
 }  // extern "C"
 
 namespace quendral {
 
-// One kernel per output format, for one instruction set.
+// The kernels of one output format, for one instruction set. Kernels that keep several
+// groups in flight (`fast`, `streaming`) read a later group before writing an earlier one,
+// so the plane walker gives them only calls whose source and destination do not overlap.
+struct FormatKernels {
+  convert_rows_fn in_order;   // group by group, read before write: exact for any overlap
+  convert_rows_fn fast;       // disjoint buffers, ordinary stores
+  convert_rows_fn streaming;  // disjoint buffers, non-temporal stores: for frames far larger
+                              // than the last-level cache, whose output is not read soon
+};
+
 struct KernelSet {
   const char* name;  // the value of QUENDRAL_CPU that selects it
-  convert_rows_fn to16;
-  convert_rows_fn to8;
+  FormatKernels to16;
+  FormatKernels to8;
 };
 
 // The kernel sets this build carries that the running CPU can execute, the portable one

@@ -8,20 +8,44 @@ namespace {
 // n output samples. All source bytes are copied before any output is written, which keeps
 // in-place conversion exact.
 void convert_tail(convert_rows_fn kernel, const uint8_t* src, uint8_t* dst, int samples,
-                  int dst_bytes_per_sample) {
+                  int dst_sample_bytes) {
   uint8_t in[kGroupBytes] = {};
   uint8_t out[kGroupSamples * 2];
   const int in_bytes = (samples * 10 + 7) / 8;
   for (int i = 0; i < in_bytes; ++i) in[i] = src[i];
   kernel(in, out, kGroupSamples, 1, 0, 0);
-  const int out_bytes = samples * dst_bytes_per_sample;
+  const int out_bytes = samples * dst_sample_bytes;
   for (int i = 0; i < out_bytes; ++i) dst[i] = out[i];
+}
+
+// The addresses from the first to one past the last byte that a call touches in a buffer.
+struct Span {
+  uintptr_t begin, end;
+};
+
+Span touched(const uint8_t* base, int64_t offset, int32_t rows, int32_t stride, int64_t row_bytes) {
+  const int64_t last = static_cast<int64_t>(rows - 1) * stride;
+  const int64_t low = offset + (last < 0 ? last : 0);
+  const int64_t high = offset + (last > 0 ? last : 0) + row_bytes;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(base);
+  return {at + static_cast<uintptr_t>(static_cast<intptr_t>(low)),
+          at + static_cast<uintptr_t>(static_cast<intptr_t>(high))};
 }
 
 }  // namespace
 
-void convert_plane(convert_rows_fn kernel, const uint8_t* src, uint8_t* dst, const Geometry& g,
-                   int32_t src_stride, int32_t dst_stride, int dst_bytes_per_sample) {
+convert_rows_fn pick_kernel(const FormatKernels& kernels, const uint8_t* src, const uint8_t* dst,
+                            const Geometry& g) {
+  if (g.slice_rows <= 0) return kernels.in_order;
+  const Span s = touched(src, g.src_offset, g.slice_rows, g.src_stride, g.src_row_bytes);
+  const Span d = touched(dst, g.dst_offset, g.slice_rows, g.dst_stride, g.dst_row_bytes);
+  if (s.begin < d.end && d.begin < s.end) return kernels.in_order;
+  const int64_t dst_stride = g.dst_stride < 0 ? -int64_t{g.dst_stride} : g.dst_stride;
+  const int64_t frame_bytes = g.frame_rows * dst_stride;
+  return frame_bytes > kStreamingFrameBytes ? kernels.streaming : kernels.fast;
+}
+
+void convert_plane(convert_rows_fn kernel, const uint8_t* src, uint8_t* dst, const Geometry& g) {
   if (g.slice_rows <= 0) return;
   src += static_cast<ptrdiff_t>(g.src_offset);
   dst += static_cast<ptrdiff_t>(g.dst_offset);
@@ -34,13 +58,13 @@ void convert_plane(convert_rows_fn kernel, const uint8_t* src, uint8_t* dst, con
   }
 
   const ptrdiff_t tail_src = (g.group_width / kGroupSamples) * kGroupBytes;
-  const ptrdiff_t tail_dst = static_cast<ptrdiff_t>(g.group_width) * dst_bytes_per_sample;
+  const ptrdiff_t tail_dst = static_cast<ptrdiff_t>(g.group_width) * g.dst_sample_bytes;
   for (int32_t row = 0;;) {
     if (g.group_width > 0) kernel(src, dst, g.group_width, 1, 0, 0);
-    convert_tail(kernel, src + tail_src, dst + tail_dst, g.tail_width, dst_bytes_per_sample);
+    convert_tail(kernel, src + tail_src, dst + tail_dst, g.tail_width, g.dst_sample_bytes);
     if (++row == g.slice_rows) break;
-    src += src_stride;
-    dst += dst_stride;
+    src += g.src_stride;
+    dst += g.dst_stride;
   }
 }
 

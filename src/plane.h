@@ -9,10 +9,18 @@
 
 namespace quendral {
 
+// Frames whose destination exceeds this many bytes are written with streaming stores:
+// far larger than a last-level cache, so their output is not read back from it.
+constexpr int64_t kStreamingFrameBytes = int64_t{64} << 20;
+
+// The kernel for one call: in order when the source and destination bytes the call
+// touches overlap, streaming for frames above kStreamingFrameBytes, fast otherwise.
+convert_rows_fn pick_kernel(const FormatKernels& kernels, const uint8_t* src, const uint8_t* dst,
+                            const Geometry& g);
+
 // Converts the rows that `g` selects, reading from `src` and writing to `dst` (the
-// pointers the caller passed, before any slice offset). `dst_bytes_per_sample` is 2 or 1.
-void convert_plane(convert_rows_fn kernel, const uint8_t* src, uint8_t* dst, const Geometry& g,
-                   int32_t src_stride, int32_t dst_stride, int dst_bytes_per_sample);
+// pointers the caller passed, before any slice offset).
+void convert_plane(convert_rows_fn kernel, const uint8_t* src, uint8_t* dst, const Geometry& g);
 
 }  // namespace quendral
 

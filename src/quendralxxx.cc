@@ -23,12 +23,12 @@ bool dimensions_ok(const char* function, int width, int height) {
   return true;
 }
 
-void convert(convert_rows_fn kernel, const unsigned char* src, unsigned char* dst,
+void convert(const quendral::FormatKernels& kernels, const unsigned char* src, unsigned char* dst,
              int width, int height, int src_stride, int dst_stride, int part,
-             int dst_bytes_per_sample) {
-  const quendral::Geometry g = quendral::compute_geometry(width, height, src_stride, dst_stride,
-                                                          part, dst_bytes_per_sample);
-  quendral::convert_plane(kernel, src, dst, g, src_stride, dst_stride, dst_bytes_per_sample);
+             int dst_sample_bytes) {
+  const quendral::Geometry g =
+      quendral::compute_geometry(width, height, src_stride, dst_stride, part, dst_sample_bytes);
+  quendral::convert_plane(quendral::pick_kernel(kernels, src, dst, g), src, dst, g);
 }
 
 }  // namespace
@@ -47,9 +47,8 @@ void quendralxxx(unsigned char* src, unsigned char* dst, int width, int height, 
           2);
 }
 
-void quendralxxx7402(unsigned char* src, unsigned char* dst, int width, int height,
-                     int src_stride, int dst_stride, int part) {
+void quendralxxx7402(unsigned char* src, unsigned char* dst, int width, int height, int src_stride,
+                     int dst_stride, int part) {
   if (!dimensions_ok("quendralxxx7402", width, height)) return;
-  convert(quendral::active_kernels().to8, src, dst, width, height, src_stride, dst_stride, part,
-          1);
+  convert(quendral::active_kernels().to8, src, dst, width, height, src_stride, dst_stride, part, 1);
 }

@@ -49,17 +49,17 @@ std::vector<Call> layouts() {
   std::vector<Call> calls;
   for (const Output out : {Output::k16, Output::k8}) {
     const int bps = qtest::out_bytes_per_sample(out);
-    calls.push_back({out, 64, 8, 80, 64 * bps, 0});               // tight rows
-    calls.push_back({out, 64, 8, 96, 72 * bps, 0});               // gaps between rows
-    calls.push_back({out, 64, 8, -96, -72 * bps, 0});             // negative strides
-    calls.push_back({out, 64, 8, 96, -64 * bps, 0});              // mixed signs
-    calls.push_back({out, 32, 3, 40, 32 * bps, 0});               // one group per row, R = 4
-    calls.push_back({out, 256, 5, 333, 300 * bps, 0});            // R = 7: uneven slices
-    calls.push_back({out, 96, 1, 120, 96 * bps, 0});              // a single row
-    calls.push_back({out, 64, 8, 0, 64 * bps, 0});                // every row from one source row
-    calls.push_back({out, 64, 8, 80, 0, 0});                      // every row onto one: last wins
-    calls.push_back({out, 64, 8, 80, 40 * bps, 0});               // overlapping destination rows
-    for (const int width : {1, 4, 31, 33, 70, 100, 161}) {        // partial last groups
+    calls.push_back({out, 64, 8, 80, 64 * bps, 0});         // tight rows
+    calls.push_back({out, 64, 8, 96, 72 * bps, 0});         // gaps between rows
+    calls.push_back({out, 64, 8, -96, -72 * bps, 0});       // negative strides
+    calls.push_back({out, 64, 8, 96, -64 * bps, 0});        // mixed signs
+    calls.push_back({out, 32, 3, 40, 32 * bps, 0});         // one group per row, R = 4
+    calls.push_back({out, 256, 5, 333, 300 * bps, 0});      // R = 7: uneven slices
+    calls.push_back({out, 96, 1, 120, 96 * bps, 0});        // a single row
+    calls.push_back({out, 64, 8, 0, 64 * bps, 0});          // every row from one source row
+    calls.push_back({out, 64, 8, 80, 0, 0});                // every row onto one: last wins
+    calls.push_back({out, 64, 8, 80, 40 * bps, 0});         // overlapping destination rows
+    for (const int width : {1, 4, 31, 33, 70, 100, 161}) {  // partial last groups
       calls.push_back({out, width, 6, width * 2 + 3, width * bps + 5, 0});
       calls.push_back({out, width, 6, -(width * 2 + 3), -(width * bps + 5), 0});
     }
@@ -70,10 +70,9 @@ std::vector<Call> layouts() {
 INSTANTIATE_TEST_SUITE_P(Frames, Layouts, testing::ValuesIn(layouts()));
 
 TEST(OutputValues, AreSampleTimes64OrSampleShiftedRightBy2) {
-  const std::vector<uint16_t> samples = {1023, 512, 511, 1, 0, 0x3FC, 0x3FB, 0x200,
-                                         0x1FF, 0x004, 0x003, 2,   3,   4,     5,     6,
-                                         7,    8,     9,     10,  11,  12,    13,    14,
-                                         15,   16,    17,    18,  19,  20,    21,    22};
+  const std::vector<uint16_t> samples = {
+      1023, 512, 511, 1,  0,  0x3FC, 0x3FB, 0x200, 0x1FF, 0x004, 0x003, 2,  3,  4,  5,  6,
+      7,    8,   9,   10, 11, 12,    13,    14,    15,    16,    17,    18, 19, 20, 21, 22};
   std::vector<uint8_t> src = qtest::pack(samples);
   std::vector<uint8_t> out16(64), out8(32);
   quendralxxx(src.data(), out16.data(), 32, 1, 40, 64, 0);
@@ -98,15 +97,16 @@ TEST(Slices, TileTheFrameForEveryHeight) {
     for (int height = 1; height <= 12; ++height) {
       const Call whole{out, 96, height, 130, 96 * qtest::out_bytes_per_sample(out) + 7, 0};
       std::mt19937 rng(height);
-      qtest::Plane src = qtest::make_plane(whole.frame_rows(), whole.src_stride,
-                                           whole.src_row_bytes(), rng);
-      qtest::Plane dst = qtest::make_plane(whole.frame_rows(), whole.dst_stride,
-                                           whole.dst_row_bytes(), rng);
+      qtest::Plane src =
+          qtest::make_plane(whole.frame_rows(), whole.src_stride, whole.src_row_bytes(), rng);
+      qtest::Plane dst =
+          qtest::make_plane(whole.frame_rows(), whole.dst_stride, whole.dst_row_bytes(), rng);
       qtest::Plane expected = dst;
       qtest::run_library(whole, src.row0(), expected.row0());
       for (const std::vector<int>& parts : {std::vector<int>{1, 2}, std::vector<int>{6, 4, 3, 5}}) {
         qtest::Plane sliced = dst;
-        for (const int part : parts) qtest::run_library(whole.with_part(part), src.row0(), sliced.row0());
+        for (const int part : parts)
+          qtest::run_library(whole.with_part(part), src.row0(), sliced.row0());
         EXPECT_EQ(sliced.bytes, expected.bytes) << whole << " in " << parts.size() << " slices";
       }
     }
@@ -240,8 +240,11 @@ TEST(Fenced, TightFrameFlushAgainstBothGuards) {
 TEST(SameBuffer, SixteenBitRefusesWithItsMessageAndTouchesNothing) {
   const struct {
     int width, height, src_stride, dst_stride, part;
-  } cases[] = {{64, 8, 80, 128, 0},  {0, 0, 0, 0, 0}, {-32, -5, -1, -1, -1},
-               {64, 8, 80, 128, 6},  {33, 1, INT_MIN, INT_MAX, INT_MIN}};
+  } cases[] = {{64, 8, 80, 128, 0},
+               {0, 0, 0, 0, 0},
+               {-32, -5, -1, -1, -1},
+               {64, 8, 80, 128, 6},
+               {33, 1, INT_MIN, INT_MAX, INT_MIN}};
   for (const auto& p : cases) {
     std::vector<uint8_t> buffer(4096, 0x3C);
     qtest::StderrCapture err;
@@ -306,14 +309,13 @@ struct InPlace {
 
 InPlace convert_in_place(const Call& c, const std::vector<int>& parts, bool on_threads) {
   std::mt19937 rng(c.width + c.height + c.dst_stride);
-  qtest::Plane memory =
-      qtest::make_plane(c.frame_rows(), c.src_stride, c.src_row_bytes(), rng);
+  qtest::Plane memory = qtest::make_plane(c.frame_rows(), c.src_stride, c.src_row_bytes(), rng);
   InPlace result;
   // Separate source, destination initialised with the packed bytes: the expected result.
   qtest::Plane expected = memory;
   for (const int part : parts) {
-    quendralxxx7402(memory.row0(), expected.row0(), c.width, c.height, c.src_stride,
-                    c.dst_stride, part);
+    quendralxxx7402(memory.row0(), expected.row0(), c.width, c.height, c.src_stride, c.dst_stride,
+                    part);
   }
   result.expected = expected.bytes;
   // memory doubles as the pristine source above; now convert it in place.
@@ -321,15 +323,15 @@ InPlace convert_in_place(const Call& c, const std::vector<int>& parts, bool on_t
     std::vector<std::thread> threads;
     for (const int part : parts) {
       threads.emplace_back([&, part] {
-        quendralxxx7402(memory.row0(), memory.row0(), c.width, c.height, c.src_stride,
-                        c.dst_stride, part);
+        quendralxxx7402(memory.row0(), memory.row0(), c.width, c.height, c.src_stride, c.dst_stride,
+                        part);
       });
     }
     for (auto& t : threads) t.join();
   } else {
     for (const int part : parts) {
-      quendralxxx7402(memory.row0(), memory.row0(), c.width, c.height, c.src_stride,
-                      c.dst_stride, part);
+      quendralxxx7402(memory.row0(), memory.row0(), c.width, c.height, c.src_stride, c.dst_stride,
+                      part);
     }
   }
   result.converted = memory.bytes;
@@ -340,14 +342,13 @@ TEST(InPlace, GivesTheSeparateBufferResult) {
   const struct {
     int width, height, src_stride, dst_stride;
   } cases[] = {
-      {64, 8, 80, 80},      // equal strides, tight
-      {64, 8, 96, 96},      // equal strides, gaps
-      {64, 8, 80, 64},      // dst_stride = width, src_stride = 1.25 width
-      {640, 6, 800, 640},   // the same, wider
-      {64, 8, 96, 70},      // dst_stride between the two
-      {70, 6, 88, 70},      // partial last group
-      {70, 6, 90, 88},
-      {1, 5, 2, 1},
+      {64, 8, 80, 80},     // equal strides, tight
+      {64, 8, 96, 96},     // equal strides, gaps
+      {64, 8, 80, 64},     // dst_stride = width, src_stride = 1.25 width
+      {640, 6, 800, 640},  // the same, wider
+      {64, 8, 96, 70},     // dst_stride between the two
+      {70, 6, 88, 70},     // partial last group
+      {70, 6, 90, 88},    {1, 5, 2, 1},
   };
   for (const auto& p : cases) {
     const Call c{Output::k8, p.width, p.height, p.src_stride, p.dst_stride, 0};

@@ -11,9 +11,17 @@ TEST(FrameRowCount, IsOneAndAHalfTimesHeightTruncatedAndSaturated) {
   const struct {
     int32_t height, rows;
   } cases[] = {
-      {1, 1},          {2, 3},          {3, 4},    {5, 7},           {1080, 1620},
-      {-3, -4},        {1431655765, 2147483647}, {1431655766, INT32_MAX},
-      {INT32_MAX, INT32_MAX},           {INT32_MIN, INT32_MIN},      {-1431655765, -2147483647},
+      {1, 1},
+      {2, 3},
+      {3, 4},
+      {5, 7},
+      {1080, 1620},
+      {-3, -4},
+      {1431655765, 2147483647},
+      {1431655766, INT32_MAX},
+      {INT32_MAX, INT32_MAX},
+      {INT32_MIN, INT32_MIN},
+      {-1431655765, -2147483647},
   };
   for (const auto& c : cases) EXPECT_EQ(frame_row_count(c.height), c.rows) << c.height;
 }
@@ -28,28 +36,27 @@ class SliceTable : public testing::TestWithParam<SliceCase> {};
 
 TEST_P(SliceTable, GivesFirstRowCountAndOffsets) {
   const SliceCase& c = GetParam();
-  const Geometry g = compute_geometry(c.width, c.height, c.src_stride, c.dst_stride, c.part,
-                                      c.bytes_per_sample);
+  const Geometry g =
+      compute_geometry(c.width, c.height, c.src_stride, c.dst_stride, c.part, c.bytes_per_sample);
   EXPECT_EQ(g.first_row, c.first_row);
   EXPECT_EQ(g.slice_rows, c.slice_rows);
   EXPECT_EQ(g.src_offset, c.src_offset);
   EXPECT_EQ(g.dst_offset, c.dst_offset);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FullHd, SliceTable,
-    testing::Values(
-        // 1920 x 1080: R = 1620, halves of 810 rows, quarters of 405.
-        SliceCase{1920, 1080, 2400, 3840, 0, 2, 0, 1620, 0, 0},
-        SliceCase{1920, 1080, 2400, 3840, 1, 2, 0, 810, 0, 0},
-        SliceCase{1920, 1080, 2400, 3840, 2, 2, 810, 810, 1944000, 3110400},
-        SliceCase{1920, 1080, 2400, 1920, 2, 1, 810, 810, 1944000, 1555200},
-        SliceCase{1920, 1080, 2400, 3840, 3, 2, 0, 405, 0, 0},
-        SliceCase{1920, 1080, 2400, 3840, 4, 2, 405, 405, 972000, 1555200},
-        SliceCase{1920, 1080, 2400, 3840, 5, 2, 810, 405, 1944000, 3110400},
-        SliceCase{1920, 1080, 2400, 3840, 6, 2, 1215, 405, 2916000, 4665600},
-        SliceCase{1920, 1080, 2400, 1920, 4, 1, 405, 405, 972000, 777600},
-        SliceCase{1920, 1080, 2400, 1920, 6, 1, 1215, 405, 2916000, 2332800}));
+INSTANTIATE_TEST_SUITE_P(FullHd, SliceTable,
+                         testing::Values(
+                             // 1920 x 1080: R = 1620, halves of 810 rows, quarters of 405.
+                             SliceCase{1920, 1080, 2400, 3840, 0, 2, 0, 1620, 0, 0},
+                             SliceCase{1920, 1080, 2400, 3840, 1, 2, 0, 810, 0, 0},
+                             SliceCase{1920, 1080, 2400, 3840, 2, 2, 810, 810, 1944000, 3110400},
+                             SliceCase{1920, 1080, 2400, 1920, 2, 1, 810, 810, 1944000, 1555200},
+                             SliceCase{1920, 1080, 2400, 3840, 3, 2, 0, 405, 0, 0},
+                             SliceCase{1920, 1080, 2400, 3840, 4, 2, 405, 405, 972000, 1555200},
+                             SliceCase{1920, 1080, 2400, 3840, 5, 2, 810, 405, 1944000, 3110400},
+                             SliceCase{1920, 1080, 2400, 3840, 6, 2, 1215, 405, 2916000, 4665600},
+                             SliceCase{1920, 1080, 2400, 1920, 4, 1, 405, 405, 972000, 777600},
+                             SliceCase{1920, 1080, 2400, 1920, 6, 1, 1215, 405, 2916000, 2332800}));
 
 INSTANTIATE_TEST_SUITE_P(
     SmallFrames, SliceTable,
@@ -60,8 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         SliceCase{64, 8, -96, -144, 2, 2, 6, 6, -576, -864},
         SliceCase{64, 8, -96, -144, 6, 2, 9, 3, -864, -1296},
         // height 1: one row; height 3: R = 4, one row per quarter.
-        SliceCase{64, 1, 80, 128, 0, 2, 0, 1, 0, 0},
-        SliceCase{64, 3, 80, 128, 3, 2, 0, 1, 0, 0},
+        SliceCase{64, 1, 80, 128, 0, 2, 0, 1, 0, 0}, SliceCase{64, 3, 80, 128, 3, 2, 0, 1, 0, 0},
         SliceCase{64, 3, 80, 128, 6, 2, 3, 1, 240, 384},
         // Selectors outside 1..6 take the whole frame.
         SliceCase{64, 8, 80, 128, 7, 2, 0, 12, 0, 0},
@@ -76,23 +82,20 @@ INSTANTIATE_TEST_SUITE_P(
         // R = 7: halves of 3 and 4 rows, quarters of 1, 2, 2, 2 rows, always whole rows.
         SliceCase{64, 5, 80, 128, 1, 2, 0, 3, 0, 0},
         SliceCase{64, 5, 80, 128, 2, 2, 3, 4, 240, 384},
-        SliceCase{64, 5, 80, 128, 3, 2, 0, 1, 0, 0},
-        SliceCase{64, 5, 80, 128, 4, 2, 1, 2, 80, 128},
+        SliceCase{64, 5, 80, 128, 3, 2, 0, 1, 0, 0}, SliceCase{64, 5, 80, 128, 4, 2, 1, 2, 80, 128},
         SliceCase{64, 5, 80, 128, 5, 2, 3, 2, 240, 384},
         SliceCase{64, 5, 80, 128, 6, 2, 5, 2, 400, 640},
         // R = 1: the first three quarters are empty, the last one holds the row.
-        SliceCase{64, 1, 80, 128, 3, 2, 0, 0, 0, 0},
-        SliceCase{64, 1, 80, 128, 5, 2, 0, 0, 0, 0},
-        SliceCase{64, 1, 80, 128, 6, 2, 0, 1, 0, 0},
-        SliceCase{64, 1, 80, 128, 2, 2, 0, 1, 0, 0}));
+        SliceCase{64, 1, 80, 128, 3, 2, 0, 0, 0, 0}, SliceCase{64, 1, 80, 128, 5, 2, 0, 0, 0, 0},
+        SliceCase{64, 1, 80, 128, 6, 2, 0, 1, 0, 0}, SliceCase{64, 1, 80, 128, 2, 2, 0, 1, 0, 0}));
 
-INSTANTIATE_TEST_SUITE_P(
-    OffsetsBeyond32Bits, SliceTable,
-    testing::Values(
-        // 3 x R x stride exceeds 2^31; the offsets stay exact.
-        SliceCase{1920, 1080, 2000000, 2000000, 6, 2, 1215, 405, 2430000000LL, 2430000000LL},
-        SliceCase{32, 1000000, 1000000, -1000000, 2, 2, 750000, 750000, 750000000000LL,
-                  -750000000000LL}));
+INSTANTIATE_TEST_SUITE_P(OffsetsBeyond32Bits, SliceTable,
+                         testing::Values(
+                             // 3 x R x stride exceeds 2^31; the offsets stay exact.
+                             SliceCase{1920, 1080, 2000000, 2000000, 6, 2, 1215, 405, 2430000000LL,
+                                       2430000000LL},
+                             SliceCase{32, 1000000, 1000000, -1000000, 2, 2, 750000, 750000,
+                                       750000000000LL, -750000000000LL}));
 
 TEST(Geometry, SplitsRowsIntoWholeGroupsAndATail) {
   const struct {

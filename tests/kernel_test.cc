@@ -15,29 +15,42 @@ namespace {
 
 using qtest::Output;
 
+// One kernel of one set: the in-order, fast or streaming kernel of one output format.
 struct KernelCase {
-  const quendral::KernelSet* set;
+  const char* set;
   Output out;
-  convert_rows_fn kernel() const { return out == Output::k16 ? set->to16 : set->to8; }
+  const char* variant;
+  convert_rows_fn fn;
+  bool in_order;
+
+  convert_rows_fn kernel() const { return fn; }
   convert_rows_fn reference() const {
     return out == Output::k16 ? convert10to16_c : convert10to8_c;
   }
   int dst_group_bytes() const { return 32 * qtest::out_bytes_per_sample(out); }
 };
 
+// Every distinct kernel the build carries and the CPU can run.
 std::vector<KernelCase> all_kernels() {
   const quendral::KernelSet* const* sets;
   const int count = quendral::usable_kernel_sets(&sets);
   std::vector<KernelCase> cases;
   for (int i = 0; i < count; ++i) {
-    cases.push_back({sets[i], Output::k16});
-    cases.push_back({sets[i], Output::k8});
+    for (const Output out : {Output::k16, Output::k8}) {
+      const quendral::FormatKernels& k = out == Output::k16 ? sets[i]->to16 : sets[i]->to8;
+      cases.push_back({sets[i]->name, out, "in_order", k.in_order, true});
+      if (k.fast != k.in_order) cases.push_back({sets[i]->name, out, "fast", k.fast, false});
+      if (k.streaming != k.fast && k.streaming != k.in_order) {
+        cases.push_back({sets[i]->name, out, "streaming", k.streaming, false});
+      }
+    }
   }
   return cases;
 }
 
 std::string case_name(const testing::TestParamInfo<KernelCase>& info) {
-  return std::string(info.param.set->name) + (info.param.out == Output::k16 ? "_to16" : "_to8");
+  return std::string(info.param.set) + (info.param.out == Output::k16 ? "_to16_" : "_to8_") +
+         info.param.variant;
 }
 
 // The output of one group according to the bit-by-bit model.
@@ -160,7 +173,8 @@ TEST_P(EveryKernel, MatchesTheReferenceOnRandomRowsWithSkipsOfBothSigns) {
     const ptrdiff_t first_src = kGuard + (backwards ? (rows - 1) * src_stride : 0);
     const ptrdiff_t first_dst = kGuard + (backwards ? (rows - 1) * dst_stride : 0);
     const ptrdiff_t src_skip = (backwards ? -src_stride : src_stride) - groups * 40;
-    const ptrdiff_t dst_skip = (backwards ? -dst_stride : dst_stride) - groups * c.dst_group_bytes();
+    const ptrdiff_t dst_skip =
+        (backwards ? -dst_stride : dst_stride) - groups * c.dst_group_bytes();
     c.kernel()(src.data() + first_src, dst.data() + first_dst, groups * 32, rows, src_skip,
                dst_skip);
     c.reference()(src.data() + first_src, dst_reference.data() + first_dst, groups * 32, rows,
@@ -174,8 +188,10 @@ TEST_P(EveryKernel, MatchesTheReferenceOnRandomRowsWithSkipsOfBothSigns) {
 
 TEST_P(EveryKernel, ReadsEachGroupBeforeWritingIt) {
   // Output written over the group's own source: only a kernel that reads all 40 bytes
-  // before its first store gets this right. (The eight-bit one converts in place.)
+  // before its first store, group after group, gets this right. The plane walker gives
+  // overlapping calls to the in-order kernels alone.
   const KernelCase& c = GetParam();
+  if (!c.in_order) GTEST_SKIP() << "only for calls whose buffers do not overlap";
   std::mt19937 rng(7);
   for (int shift = 0; shift <= 24; shift += 8) {
     const int groups = 4;
@@ -193,8 +209,8 @@ INSTANTIATE_TEST_SUITE_P(Kernels, EveryKernel, testing::ValuesIn(all_kernels()),
 TEST(PortableKernel, MatchesTheBitModelOnRandomGroups) {
   std::mt19937 rng(1);
   for (const Output out : {Output::k16, Output::k8}) {
-    const KernelCase c{&quendral::choose_kernels("portable"), out};
-    ASSERT_EQ(c.kernel(), c.reference());
+    const KernelCase c{"portable", out, "in_order",
+                       out == Output::k16 ? convert10to16_c : convert10to8_c, true};
     for (int i = 0; i < 2000; ++i) {
       std::vector<uint8_t> g(40);
       qtest::fill_random(g, rng);
@@ -229,7 +245,10 @@ TEST_P(EveryKernel, KeepsTheCalleeSavedRegisters) {
   std::vector<uint8_t> src(3 * 80, 0x77), dst(3 * 128);
   const uintptr_t args[6] = {reinterpret_cast<uintptr_t>(src.data()),
                              reinterpret_cast<uintptr_t>(dst.data()),
-                             64, 3, 0, 0};
+                             64,
+                             3,
+                             0,
+                             0};
   EXPECT_EQ(checked_call(c.kernel(), args), 0);
   std::vector<uint8_t> expected(dst.size());
   c.reference()(src.data(), expected.data(), 64, 3, 0, 0);

@@ -20,8 +20,8 @@ inline Units load_group(const uint8_t* src) {
   Units g;
   for (int u = 0; u < 8; ++u) {
     const uint8_t* b = src + 5 * u;
-    g.unit[u] = uint64_t{b[0]} | uint64_t{b[1]} << 8 | uint64_t{b[2]} << 16 |
-                uint64_t{b[3]} << 24 | uint64_t{b[4]} << 32;
+    g.unit[u] = uint64_t{b[0]} | uint64_t{b[1]} << 8 | uint64_t{b[2]} << 16 | uint64_t{b[3]} << 24 |
+                uint64_t{b[4]} << 32;
   }
   return g;
 }

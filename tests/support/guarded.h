@@ -19,8 +19,8 @@ class GuardedPages {
  public:
   explicit GuardedPages(size_t pages) : pages_(pages) {
     const size_t ps = page_size();
-    void* p = mmap(nullptr, (pages + 2) * ps, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* p =
+        mmap(nullptr, (pages + 2) * ps, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) abort();
     base_ = static_cast<uint8_t*>(p);
     mprotect(base_, ps, PROT_NONE);
