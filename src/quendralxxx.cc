@@ -1,12 +1,14 @@
-// The two exported functions: argument checks, then the shared plane walker.
+// The two exported functions and the checks that come before the plane walker.
 #include "quendralxxx.h"
 
 #include <stdio.h>
 
+#include "convert.h"
 #include "geometry.h"
 #include "kernels.h"
 #include "plane.h"
 
+namespace quendral {
 namespace {
 
 // Calls outside the limits would loop forever (width) or convert nothing sensible
@@ -23,18 +25,17 @@ bool dimensions_ok(const char* function, int width, int height) {
   return true;
 }
 
-void convert(const quendral::FormatKernels& kernels, const unsigned char* src, unsigned char* dst,
-             int width, int height, int src_stride, int dst_stride, int part,
-             int dst_sample_bytes) {
-  const quendral::Geometry g =
-      quendral::compute_geometry(width, height, src_stride, dst_stride, part, dst_sample_bytes);
-  quendral::convert_plane(quendral::pick_kernel(kernels, src, dst, g), src, dst, g);
+void convert(const FormatKernels& kernels, const unsigned char* src, unsigned char* dst, int width,
+             int height, int src_stride, int dst_stride, int part, int dst_sample_bytes) {
+  const Geometry g =
+      compute_geometry(width, height, src_stride, dst_stride, part, dst_sample_bytes);
+  convert_plane(pick_kernel(kernels, src, dst, g), src, dst, g);
 }
 
 }  // namespace
 
-void quendralxxx(unsigned char* src, unsigned char* dst, int width, int height, int src_stride,
-                 int dst_stride, int part) {
+void convert10to16(const KernelSet& kernels, unsigned char* src, unsigned char* dst, int width,
+                   int height, int src_stride, int dst_stride, int part) {
   // The pointer comparison comes before anything else is looked at.
   if (src == dst) {
     static const char kSameBuffer[] = "zq_debug convert10to16_neon src can't same as dst !!! \n";
@@ -43,12 +44,25 @@ void quendralxxx(unsigned char* src, unsigned char* dst, int width, int height, 
     return;
   }
   if (!dimensions_ok("quendralxxx", width, height)) return;
-  convert(quendral::active_kernels().to16, src, dst, width, height, src_stride, dst_stride, part,
-          2);
+  convert(kernels.to16, src, dst, width, height, src_stride, dst_stride, part, 2);
+}
+
+void convert10to8(const KernelSet& kernels, unsigned char* src, unsigned char* dst, int width,
+                  int height, int src_stride, int dst_stride, int part) {
+  if (!dimensions_ok("quendralxxx7402", width, height)) return;
+  convert(kernels.to8, src, dst, width, height, src_stride, dst_stride, part, 1);
+}
+
+}  // namespace quendral
+
+void quendralxxx(unsigned char* src, unsigned char* dst, int width, int height, int src_stride,
+                 int dst_stride, int part) {
+  quendral::convert10to16(quendral::active_kernels(), src, dst, width, height, src_stride,
+                          dst_stride, part);
 }
 
 void quendralxxx7402(unsigned char* src, unsigned char* dst, int width, int height, int src_stride,
                      int dst_stride, int part) {
-  if (!dimensions_ok("quendralxxx7402", width, height)) return;
-  convert(quendral::active_kernels().to8, src, dst, width, height, src_stride, dst_stride, part, 1);
+  quendral::convert10to8(quendral::active_kernels(), src, dst, width, height, src_stride,
+                         dst_stride, part);
 }
