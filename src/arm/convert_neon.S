@@ -9,16 +9,8 @@
  * `width` is a positive multiple of 32, `rows` at least 1. Each loop tests at its bottom.
  * Only d0-d7 and d16-d31 are used, so the callee-saved d8-d15 need no saving.
  */
-        .syntax unified
-        .arch   armv7-a
-        .fpu    neon
-#if defined(__thumb__)
-        .thumb
-#define FUNCTION_TYPE .thumb_func
-#else
-        .arm
-#define FUNCTION_TYPE
-#endif
+#include "arm/asm.h"
+
         .text
 
 /*
@@ -54,12 +46,7 @@ gather10to8_table:
  *               (lane j of output vector k: sample 8j + k of the group, times 64)
  *   r0 src, r1 dst, r2 width, r3 rows, r4 src_skip, r5 dst_skip, r12 group counter
  */
-        .p2align 2
-        .global convert10to16_neon
-        .hidden convert10to16_neon
-        .type   convert10to16_neon, %function
-        FUNCTION_TYPE
-convert10to16_neon:
+function convert10to16_neon
         push            {r4, r5}
         ldr             r4, [sp, #8]
         ldr             r5, [sp, #12]
@@ -118,7 +105,7 @@ LoopI16low0:
         bne             LoopH16low0
         pop             {r4, r5}
         bx              lr
-        .size   convert10to16_neon, . - convert10to16_neon
+endfunc convert10to16_neon
 
 /*
  * Registers of the eight-bit kernel:
@@ -127,12 +114,7 @@ LoopI16low0:
  *            d21-d24 hold output bytes 4i, 4i+1, 4i+2 and 4i+3
  *   r0 src, r1 dst, r2 width, r3 rows, r4 src_skip, r5 dst_skip, r12 group counter
  */
-        .p2align 2
-        .global convert10to8_neon
-        .hidden convert10to8_neon
-        .type   convert10to8_neon, %function
-        FUNCTION_TYPE
-convert10to8_neon:
+function convert10to8_neon
         push            {r4, r5}
         ldr             r4, [sp, #8]
         ldr             r5, [sp, #12]
@@ -168,6 +150,6 @@ LoopI:
         bne             LoopH
         pop             {r4, r5}
         bx              lr
-        .size   convert10to8_neon, . - convert10to8_neon
+endfunc convert10to8_neon
 
         .section .note.GNU-stack, "", %progbits

@@ -5,16 +5,8 @@
  * (r4-r11, d8-d15) and returns a bit mask of those the call changed: bits 0-7 for
  * r4-r11, bits 8-15 for d8-d15. 0 means the callee kept the procedure-call standard.
  */
-        .syntax unified
-        .arch   armv7-a
-        .fpu    neon
-#if defined(__thumb__)
-        .thumb
-#define FUNCTION_TYPE .thumb_func
-#else
-        .arm
-#define FUNCTION_TYPE
-#endif
+#include "arm/asm.h"
+
         .text
         .p2align 3
 canaries:
@@ -24,6 +16,15 @@ canaries:
         .word   0x44444444, 0x55555555, 0x66666666, 0x77777777
         .word   0x88888888, 0x99999999, 0xaaaaaaaa, 0xbbbbbbbb
 
+        /* Compare a core register with the next canary word (r12 walks the words). */
+        .macro check_r reg, bit
+        ldr             r1, [r12], #4
+        cmp             \reg, r1
+        it              ne
+        orrne           r0, r0, #\bit
+        .endm
+
+        /* Compare a double register with its canary (held in d16-d23). */
         .macro check_d reg, canary, bit
         veor            d0, \reg, \canary
         vmov            r1, r2, d0
@@ -32,11 +33,7 @@ canaries:
         orrne           r0, r0, #\bit
         .endm
 
-        .p2align 2
-        .global checked_call
-        .type   checked_call, %function
-        FUNCTION_TYPE
-checked_call:
+function checked_call, export=1
         push            {r4-r11, lr}
         vpush           {d8-d15}
         sub             sp, sp, #12             @ stack arguments 4 and 5, sp 8-aligned
@@ -59,38 +56,14 @@ checked_call:
         vldm            r12, {d16-d23}
         add             r12, r12, #64
         mov             r0, #0
-        ldr             r1, [r12], #4
-        cmp             r4, r1
-        it              ne
-        orrne           r0, r0, #1
-        ldr             r1, [r12], #4
-        cmp             r5, r1
-        it              ne
-        orrne           r0, r0, #2
-        ldr             r1, [r12], #4
-        cmp             r6, r1
-        it              ne
-        orrne           r0, r0, #4
-        ldr             r1, [r12], #4
-        cmp             r7, r1
-        it              ne
-        orrne           r0, r0, #8
-        ldr             r1, [r12], #4
-        cmp             r8, r1
-        it              ne
-        orrne           r0, r0, #16
-        ldr             r1, [r12], #4
-        cmp             r9, r1
-        it              ne
-        orrne           r0, r0, #32
-        ldr             r1, [r12], #4
-        cmp             r10, r1
-        it              ne
-        orrne           r0, r0, #64
-        ldr             r1, [r12], #4
-        cmp             r11, r1
-        it              ne
-        orrne           r0, r0, #128
+        check_r         r4, 1
+        check_r         r5, 2
+        check_r         r6, 4
+        check_r         r7, 8
+        check_r         r8, 16
+        check_r         r9, 32
+        check_r         r10, 64
+        check_r         r11, 128
         check_d         d8,  d16, 0x100
         check_d         d9,  d17, 0x200
         check_d         d10, d18, 0x400
@@ -102,25 +75,17 @@ checked_call:
         add             sp, sp, #12
         vpop            {d8-d15}
         pop             {r4-r11, pc}
-        .size   checked_call, . - checked_call
+endfunc checked_call
 
 /* Two deliberate offenders, to show that the check catches them. */
-        .p2align 2
-        .global clobbers_d9
-        .type   clobbers_d9, %function
-        FUNCTION_TYPE
-clobbers_d9:
+function clobbers_d9, export=1
         vmov.i8         d9, #0
         bx              lr
-        .size   clobbers_d9, . - clobbers_d9
+endfunc clobbers_d9
 
-        .p2align 2
-        .global clobbers_r6
-        .type   clobbers_r6, %function
-        FUNCTION_TYPE
-clobbers_r6:
+function clobbers_r6, export=1
         mov             r6, #0
         bx              lr
-        .size   clobbers_r6, . - clobbers_r6
+endfunc clobbers_r6
 
         .section .note.GNU-stack, "", %progbits
