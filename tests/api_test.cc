@@ -90,24 +90,31 @@ TEST(OutputValues, AreSampleTimes64OrSampleShiftedRightBy2) {
   }
 }
 
+// Random source and destination planes for a whole-frame call, and the destination after it.
+struct WholeFrame {
+  WholeFrame(const Call& whole, uint32_t seed) : rng(seed) {
+    src = qtest::make_plane(whole.frame_rows(), whole.src_stride, whole.src_row_bytes(), rng);
+    dst = qtest::make_plane(whole.frame_rows(), whole.dst_stride, whole.dst_row_bytes(), rng);
+    expected = dst;
+    qtest::run_library(whole, src.row0(), expected.row0());
+  }
+  std::mt19937 rng;
+  qtest::Plane src, dst, expected;
+};
+
 TEST(Slices, TileTheFrameForEveryHeight) {
   // Halves, then quarters, one after another, give the whole-frame result; for row counts
   // the slices do not divide as well, and no byte between rows is written.
   for (const Output out : {Output::k16, Output::k8}) {
     for (int height = 1; height <= 12; ++height) {
       const Call whole{out, 96, height, 130, 96 * qtest::out_bytes_per_sample(out) + 7, 0};
-      std::mt19937 rng(height);
-      qtest::Plane src =
-          qtest::make_plane(whole.frame_rows(), whole.src_stride, whole.src_row_bytes(), rng);
-      qtest::Plane dst =
-          qtest::make_plane(whole.frame_rows(), whole.dst_stride, whole.dst_row_bytes(), rng);
-      qtest::Plane expected = dst;
-      qtest::run_library(whole, src.row0(), expected.row0());
+      WholeFrame f(whole, height);
       for (const std::vector<int>& parts : {std::vector<int>{1, 2}, std::vector<int>{6, 4, 3, 5}}) {
-        qtest::Plane sliced = dst;
-        for (const int part : parts)
-          qtest::run_library(whole.with_part(part), src.row0(), sliced.row0());
-        EXPECT_EQ(sliced.bytes, expected.bytes) << whole << " in " << parts.size() << " slices";
+        qtest::Plane sliced = f.dst;
+        for (const int part : parts) {
+          qtest::run_library(whole.with_part(part), f.src.row0(), sliced.row0());
+        }
+        EXPECT_EQ(sliced.bytes, f.expected.bytes) << whole << " in " << parts.size() << " slices";
       }
     }
   }
@@ -116,23 +123,18 @@ TEST(Slices, TileTheFrameForEveryHeight) {
 TEST(Slices, ConvertedOnSeparateThreadsGiveTheWholeFrame) {
   for (const Output out : {Output::k16, Output::k8}) {
     const Call whole{out, 640, 48, 808, 640 * qtest::out_bytes_per_sample(out) + 16, 0};
-    std::mt19937 rng(5);
-    qtest::Plane src =
-        qtest::make_plane(whole.frame_rows(), whole.src_stride, whole.src_row_bytes(), rng);
-    qtest::Plane dst =
-        qtest::make_plane(whole.frame_rows(), whole.dst_stride, whole.dst_row_bytes(), rng);
-    qtest::Plane expected = dst;
-    qtest::run_library(whole, src.row0(), expected.row0());
+    WholeFrame f(whole, 5);
     for (const std::vector<int>& parts : {std::vector<int>{1, 2}, std::vector<int>{3, 4, 5, 6}}) {
       for (int repeat = 0; repeat < 3; ++repeat) {
-        qtest::Plane sliced = dst;
+        qtest::Plane sliced = f.dst;
         std::vector<std::thread> threads;
         for (const int part : parts) {
-          threads.emplace_back(
-              [&, part] { qtest::run_library(whole.with_part(part), src.row0(), sliced.row0()); });
+          threads.emplace_back([&, part] {
+            qtest::run_library(whole.with_part(part), f.src.row0(), sliced.row0());
+          });
         }
         for (auto& t : threads) t.join();
-        ASSERT_EQ(sliced.bytes, expected.bytes) << whole << " on " << parts.size() << " threads";
+        ASSERT_EQ(sliced.bytes, f.expected.bytes) << whole << " on " << parts.size() << " threads";
       }
     }
   }
