@@ -31,6 +31,41 @@
  * 16-31 and 24-39, a pair as five registers of 16 bytes.
  */
         .arch   armv8-a
+
+/*
+ * Built with -mbranch-protection (as Android builds arm64 code), every kernel begins
+ * with a BTI landing pad, since the plane walker calls kernels through pointers, and
+ * the object carries the GNU property note that says so: without it the linker drops
+ * branch protection for the whole library. The kernels are leaves that keep the link
+ * register in x30, so return-address signing has nothing to sign and PAC is declared
+ * too when the rest of the build uses it.
+ */
+#if defined(__ARM_FEATURE_BTI_DEFAULT) && __ARM_FEATURE_BTI_DEFAULT
+#define KERNEL_ENTRY hint #34 /* bti c */
+#define PROPERTY_BTI 1
+#else
+#define KERNEL_ENTRY
+#define PROPERTY_BTI 0
+#endif
+#if defined(__ARM_FEATURE_PAC_DEFAULT) && __ARM_FEATURE_PAC_DEFAULT
+#define PROPERTY_PAC 2
+#else
+#define PROPERTY_PAC 0
+#endif
+#if PROPERTY_BTI || PROPERTY_PAC
+        .pushsection .note.gnu.property, "a"
+        .p2align 3
+        .word   4                       /* name size */
+        .word   16                      /* descriptor size */
+        .word   5                       /* NT_GNU_PROPERTY_TYPE_0 */
+        .asciz  "GNU"
+        .word   0xc0000000              /* GNU_PROPERTY_AARCH64_FEATURE_1_AND */
+        .word   4
+        .word   PROPERTY_BTI | PROPERTY_PAC
+        .word   0
+        .popsection
+#endif
+
         .section .rodata
         .p2align 4
 /* Left shifts of the eight 16-bit lanes of a block: 6 - bit offset of each sample. */
@@ -175,6 +210,7 @@ gather_words_table:
         .hidden convert10to16_neon
         .type   convert10to16_neon, %function
 convert10to16_neon:
+        KERNEL_ENTRY
         load_constants 4
 LoopH16low0:
         mov     w10, w2
@@ -195,6 +231,7 @@ LoopI16low0:
         .hidden convert10to8_neon
         .type   convert10to8_neon, %function
 convert10to8_neon:
+        KERNEL_ENTRY
         load_constants 4
 LoopH:
         mov     w10, w2
@@ -223,6 +260,7 @@ LoopI:
         .hidden \name
         .type   \name, %function
 \name:
+        KERNEL_ENTRY
         load_constants 8
 LoopH\bits\()pairs:
         cmp     w2, #64
