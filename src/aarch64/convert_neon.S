@@ -85,6 +85,16 @@ gather_words_table:
 
         .text
 
+/* The start of a kernel: visible inside the library only, with its landing pad. */
+        .macro  kernel_function name
+        .p2align 4
+        .global \name
+        .hidden \name
+        .type   \name, %function
+\name:
+        KERNEL_ENTRY
+        .endm
+
 /*
  * The shifts into v5 and the index vectors of one group (v16-v19) or of a pair
  * (v16-v23), read once per call. adrp/add is position-independent and leaves no
@@ -205,12 +215,7 @@ gather_words_table:
  * The in-order kernels: w10 counts the samples of the row still to convert. Each loop
  * tests at its bottom.
  */
-        .p2align 4
-        .global convert10to16_neon
-        .hidden convert10to16_neon
-        .type   convert10to16_neon, %function
-convert10to16_neon:
-        KERNEL_ENTRY
+        kernel_function convert10to16_neon
         load_constants 4
 LoopH16low0:
         mov     w10, w2
@@ -226,12 +231,7 @@ LoopI16low0:
         ret
         .size   convert10to16_neon, . - convert10to16_neon
 
-        .p2align 4
-        .global convert10to8_neon
-        .hidden convert10to8_neon
-        .type   convert10to8_neon, %function
-convert10to8_neon:
-        KERNEL_ENTRY
+        kernel_function convert10to8_neon
         load_constants 4
 LoopH:
         mov     w10, w2
@@ -255,12 +255,7 @@ LoopI:
  * negative, and it leaves the loop as -64 (the row is done) or -32 (one group is left).
  */
         .macro  pairs_kernel name, bits
-        .p2align 4
-        .global \name
-        .hidden \name
-        .type   \name, %function
-\name:
-        KERNEL_ENTRY
+        kernel_function \name
         load_constants 8
 LoopH\bits\()pairs:
         cmp     w2, #64
