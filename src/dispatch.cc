@@ -15,12 +15,24 @@ const KernelSet kPortable = {"portable", all_calls(convert10to16_c), all_calls(c
 #if defined(__arm__)
 const KernelSet kNeon = {"neon", all_calls(convert10to16_neon), all_calls(convert10to8_neon)};
 #endif
+#if defined(__aarch64__)
+// Streaming stores are not used: whether STNP beats the ordinary stores of the pair
+// kernels for frames larger than the caches has not been measured on devices.
+const KernelSet kNeon = {
+    "neon",
+    {convert10to16_neon, convert10to16_neon_pairs, convert10to16_neon_pairs},
+    {convert10to8_neon, convert10to8_neon_pairs, convert10to8_neon_pairs},
+};
+#endif
 
 // Portable first, fastest last. The 32-bit ARM build is compiled for NEON, so a CPU
-// that runs it at all has the unit.
+// that runs it at all has the unit; every AArch64 CPU has it.
 const KernelSet* const kUsable[] = {
     &kPortable,
 #if defined(__arm__)
+    &kNeon,
+#endif
+#if defined(__aarch64__)
     &kNeon,
 #endif
 };

@@ -30,6 +30,19 @@ void convert10to8_neon(const uint8_t* src, uint8_t* dst, int width, int rows, pt
                        ptrdiff_t dst_skip);
 #endif
 
+#if defined(__aarch64__)
+// AArch64 NEON (src/aarch64/convert_neon.S): group by group, and two groups per step
+// with the next pair read before the current one is stored (disjoint buffers only).
+void convert10to16_neon(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
+                        ptrdiff_t dst_skip);
+void convert10to8_neon(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
+                       ptrdiff_t dst_skip);
+void convert10to16_neon_pairs(const uint8_t* src, uint8_t* dst, int width, int rows,
+                              ptrdiff_t src_skip, ptrdiff_t dst_skip);
+void convert10to8_neon_pairs(const uint8_t* src, uint8_t* dst, int width, int rows,
+                             ptrdiff_t src_skip, ptrdiff_t dst_skip);
+#endif
+
 }  // extern "C"
 
 namespace quendral {

@@ -1,7 +1,7 @@
 # Checks the built shared library the way Android's loader and a platform build see it:
 #   exactly the two functions exported, libc the only dependency, no text relocations,
-#   16 KB-aligned segments on 64-bit targets, and on 32-bit ARM the group loops of the
-#   NEON kernels within their instruction budgets.
+#   16 KB-aligned segments on 64-bit targets, and on 32-bit ARM and AArch64 the group
+#   loops of the NEON kernels within their instruction budgets.
 function(run out)
   execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE text RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
@@ -46,7 +46,8 @@ if(POINTER_SIZE EQUAL 8)
   endforeach()
 endif()
 
-# Instructions from a loop label up to the branch back to it.
+# Instructions from a loop label up to the branch back to it, in the output of GNU
+# objdump ("  1c:\tbytes\tb.ne\t1c <Loop>") or llvm-objdump ("  1c: bytes\tb.ne\t0x1c <Loop>").
 function(check_loop disassembly label budget)
   string(FIND "${disassembly}" "<${label}>:\n" start)
   if(start EQUAL -1)
@@ -58,12 +59,12 @@ function(check_loop disassembly label budget)
   set(count 0)
   set(body "")
   foreach(line IN LISTS lines)
-    if(NOT line MATCHES "^ *[0-9a-f]+:\t")
+    if(NOT line MATCHES "^ *[0-9a-f]+:[ \t]")
       continue()
     endif()
     math(EXPR count "${count} + 1")
     string(APPEND body "${line}\n")
-    if(line MATCHES "\tb[a-z.]*[ \t]+[0-9a-f]+ <${label}>")
+    if(line MATCHES "\tb[a-z.]*[ \t]+(0x)?[0-9a-f]+ <${label}>")
       break()
     endif()
   endforeach()
@@ -82,4 +83,17 @@ if(ARCH STREQUAL "arm")
   run(disassembly ${OBJDUMP} -d ${LIBRARY})
   check_loop("${disassembly}" LoopI16low0 40 vtbx vsli vst4)
   check_loop("${disassembly}" LoopI 20 vtbx vsri vst4)
+elseif(ARCH STREQUAL "aarch64")
+  # Each AArch64 group loop, one pass converting `samples` samples, must take fewer
+  # instructions per sample than the 32-bit ARM loops: 36 per 32 samples (sixteen bits)
+  # and 18 per 32 (eight bits).
+  function(check_loop_against_armv7 label samples armv7_per_32)
+    math(EXPR budget "(${armv7_per_32} * ${samples} - 1) / 32")
+    check_loop("${disassembly}" ${label} ${budget} ${ARGN})
+  endfunction()
+  run(disassembly ${OBJDUMP} -d ${LIBRARY})
+  check_loop_against_armv7(LoopI16low0 32 36 tbl ushl bic stp)
+  check_loop_against_armv7(LoopI16pairs 64 36 tbl ushl bic stp)
+  check_loop_against_armv7(LoopI 32 18 tbl ushl uzp2 stp)
+  check_loop_against_armv7(LoopI8pairs 64 18 tbl ushl uzp2 stp)
 endif()

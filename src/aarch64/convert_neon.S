@@ -1,0 +1,294 @@
+/*
+ * AArch64 NEON kernels (arm64-v8a), in GNU as syntax that clang's integrated assembler
+ * also accepts.
+ *
+ * void convert10to16_neon(const uint8_t *src, uint8_t *dst, int width, int rows,
+ *                         ptrdiff_t src_skip, ptrdiff_t dst_skip);
+ * void convert10to8_neon (same parameters);
+ *     one group at a time, each group's 40 bytes read before its output is written:
+ *     exact however the buffers overlap, in place included.
+ * void convert10to16_neon_pairs, convert10to8_neon_pairs (same parameters);
+ *     two groups per step, the next pair read while the current one is converted and
+ *     stored: only for buffers that do not overlap. A row with an odd number of groups
+ *     ends in one single-group step.
+ *
+ * `width` is a positive multiple of 32, `rows` at least 1. Nothing is read or written
+ * outside the 40-byte groups of a row and their output. Only v0-v7 and v16-v31 and the
+ * argument and scratch registers are used: none of the callee-saved x19-x29 and d8-d15.
+ *
+ * How a group is converted. Sample s starts at bit 10s: in byte 10s / 8, at bit offset
+ * o = 2 (s mod 4), that is 0, 2, 4 or 6. So its ten bits lie within the little-endian
+ * 16-bit word made of that byte and the next, and a table lookup (TBL) gathers those two
+ * bytes into the sample's own 16-bit lane. Shifting the lane left by 6 - o (USHL, counts
+ * 6, 4, 2, 0 repeating) puts the sample in bits 15..6 and pushes the next sample's bits
+ * out at the top. Clearing bits 5..0 then leaves sample x 64, the sixteen-bit output;
+ * the high byte alone is sample >> 2, the eight-bit output (UZP2 picks the high bytes).
+ *
+ * Eight lanes hold a block of ten bytes, eight samples (block j is group bytes 10j to
+ * 10j + 9): the lanes name block bytes 0,1 1,2 2,3 3,4 5,6 6,7 7,8 8,9, the same for
+ * every block, offset by where the block starts in the one or two registers that serve
+ * as its table. Loads never pass the end of the group: one group is read as bytes 0-15,
+ * 16-31 and 24-39, a pair as five registers of 16 bytes.
+ */
+        .arch   armv8-a
+
+/*
+ * Built with -mbranch-protection (as Android builds arm64 code), every kernel begins
+ * with a BTI landing pad, since the plane walker calls kernels through pointers, and
+ * the object carries the GNU property note that says so: without it the linker drops
+ * branch protection for the whole library. The kernels are leaves that keep the link
+ * register in x30, so return-address signing has nothing to sign and PAC is declared
+ * too when the rest of the build uses it.
+ */
+#if defined(__ARM_FEATURE_BTI_DEFAULT) && __ARM_FEATURE_BTI_DEFAULT
+#define KERNEL_ENTRY hint #34 /* bti c */
+#define PROPERTY_BTI 1
+#else
+#define KERNEL_ENTRY
+#define PROPERTY_BTI 0
+#endif
+#if defined(__ARM_FEATURE_PAC_DEFAULT) && __ARM_FEATURE_PAC_DEFAULT
+#define PROPERTY_PAC 2
+#else
+#define PROPERTY_PAC 0
+#endif
+#if PROPERTY_BTI || PROPERTY_PAC
+        .pushsection .note.gnu.property, "a"
+        .p2align 3
+        .word   4                       /* name size */
+        .word   16                      /* descriptor size */
+        .word   5                       /* NT_GNU_PROPERTY_TYPE_0 */
+        .asciz  "GNU"
+        .word   0xc0000000              /* GNU_PROPERTY_AARCH64_FEATURE_1_AND */
+        .word   4
+        .word   PROPERTY_BTI | PROPERTY_PAC
+        .word   0
+        .popsection
+#endif
+
+        .section .rodata
+        .p2align 4
+/* Left shifts of the eight 16-bit lanes of a block: 6 - bit offset of each sample. */
+lane_shifts:
+        .hword  6, 4, 2, 0, 6, 4, 2, 0
+/*
+ * Index vectors: the block pattern offset by 0, 10, 4, 6, 14, 8, 2 and 12. One group
+ * uses the first four (block 0 in {v0}, block 1 in {v0, v1}, block 2 in {v1} from byte
+ * 16, block 3 in {v2} from byte 24); a pair uses all eight (blocks 4-7 of the pair in
+ * {v2, v3}, {v3}, {v3, v4} and {v4}, registers that start at bytes 32, 48 and 64).
+ */
+gather_words_table:
+        .irp    base, 0, 10, 4, 6, 14, 8, 2, 12
+        .byte   \base+0, \base+1, \base+1, \base+2, \base+2, \base+3, \base+3, \base+4
+        .byte   \base+5, \base+6, \base+6, \base+7, \base+7, \base+8, \base+8, \base+9
+        .endr
+
+        .text
+
+/* The start of a kernel: visible inside the library only, with its landing pad. */
+        .macro  kernel_function name
+        .p2align 4
+        .global \name
+        .hidden \name
+        .type   \name, %function
+\name:
+        KERNEL_ENTRY
+        .endm
+
+/*
+ * The shifts into v5 and the index vectors of one group (v16-v19) or of a pair
+ * (v16-v23), read once per call. adrp/add is position-independent and leaves no
+ * relocation in the text for the loader.
+ */
+        .macro  load_constants vectors
+        adrp    x9, lane_shifts
+        add     x9, x9, :lo12:lane_shifts
+        ld1     {v5.8h}, [x9], #16
+        ld1     {v16.16b, v17.16b, v18.16b, v19.16b}, [x9], #64
+        .if \vectors == 8
+        ld1     {v20.16b, v21.16b, v22.16b, v23.16b}, [x9]
+        .endif
+        .endm
+
+/*
+ * One group from x0 (advanced by 40) into v24-v27: lane i of v24 + j holds the word
+ * of sample 8j + i shifted left by 6 - o; bits 5..0 are still to be cleared (sixteen
+ * bits) or only the high bytes kept (eight bits). All 40 bytes are read first.
+ */
+        .macro  gather_group_words
+        ldr     q2, [x0, #24]
+        ldr     q1, [x0, #16]
+        ldr     q0, [x0], #40
+        tbl     v27.16b, {v2.16b}, v19.16b
+        tbl     v26.16b, {v1.16b}, v18.16b
+        tbl     v24.16b, {v0.16b}, v16.16b
+        tbl     v25.16b, {v0.16b, v1.16b}, v17.16b
+        ushl    v27.8h, v27.8h, v5.8h
+        ushl    v26.8h, v26.8h, v5.8h
+        ushl    v24.8h, v24.8h, v5.8h
+        ushl    v25.8h, v25.8h, v5.8h
+        .endm
+
+/* The 64 sixteen-bit output bytes of the group in v24-v27, stored at x1 (advanced). */
+        .macro  store_group16
+        bic     v27.8h, #0x3f
+        bic     v26.8h, #0x3f
+        bic     v24.8h, #0x3f
+        bic     v25.8h, #0x3f
+        stp     q26, q27, [x1, #32]
+        stp     q24, q25, [x1], #64
+        .endm
+
+/* The 32 eight-bit output bytes of the group in v24-v27, stored at x1 (advanced). */
+        .macro  store_group8
+        uzp2    v24.16b, v24.16b, v25.16b
+        uzp2    v25.16b, v26.16b, v27.16b
+        stp     q24, q25, [x1], #32
+        .endm
+
+/*
+ * The eight blocks of the pair in v0-v4 into the lanes of v24-v31, shifted as in
+ * gather_group_words. With next=1 the following pair is read from x0 (advanced by 80)
+ * into v0-v4 as soon as the lookups no longer need each register.
+ */
+        .macro  gather_pair_words next
+        tbl     v24.16b, {v0.16b}, v16.16b
+        tbl     v25.16b, {v0.16b, v1.16b}, v17.16b
+        .if \next
+        ldr     q0, [x0], #80
+        .endif
+        tbl     v26.16b, {v1.16b}, v18.16b
+        tbl     v27.16b, {v1.16b, v2.16b}, v20.16b
+        .if \next
+        ldur    q1, [x0, #-64]
+        .endif
+        tbl     v28.16b, {v2.16b, v3.16b}, v21.16b
+        .if \next
+        ldur    q2, [x0, #-48]
+        .endif
+        tbl     v29.16b, {v3.16b}, v22.16b
+        tbl     v30.16b, {v3.16b, v4.16b}, v23.16b
+        .if \next
+        ldur    q3, [x0, #-32]
+        .endif
+        tbl     v31.16b, {v4.16b}, v19.16b
+        .if \next
+        ldur    q4, [x0, #-16]
+        .endif
+        ushl    v24.8h, v24.8h, v5.8h
+        ushl    v25.8h, v25.8h, v5.8h
+        ushl    v26.8h, v26.8h, v5.8h
+        ushl    v27.8h, v27.8h, v5.8h
+        ushl    v28.8h, v28.8h, v5.8h
+        ushl    v29.8h, v29.8h, v5.8h
+        ushl    v30.8h, v30.8h, v5.8h
+        ushl    v31.8h, v31.8h, v5.8h
+        .endm
+
+/* The 128 sixteen-bit output bytes of the pair in v24-v31, stored at x1 (advanced). */
+        .macro  store_pair16
+        bic     v24.8h, #0x3f
+        bic     v25.8h, #0x3f
+        bic     v26.8h, #0x3f
+        bic     v27.8h, #0x3f
+        stp     q24, q25, [x1], #128
+        bic     v28.8h, #0x3f
+        bic     v29.8h, #0x3f
+        stp     q26, q27, [x1, #-96]
+        bic     v30.8h, #0x3f
+        bic     v31.8h, #0x3f
+        stp     q28, q29, [x1, #-64]
+        stp     q30, q31, [x1, #-32]
+        .endm
+
+/* The 64 eight-bit output bytes of the pair in v24-v31, stored at x1 (advanced). */
+        .macro  store_pair8
+        uzp2    v24.16b, v24.16b, v25.16b
+        uzp2    v25.16b, v26.16b, v27.16b
+        uzp2    v26.16b, v28.16b, v29.16b
+        uzp2    v27.16b, v30.16b, v31.16b
+        stp     q24, q25, [x1], #64
+        stp     q26, q27, [x1, #-32]
+        .endm
+
+/*
+ * The in-order kernels: w10 counts the samples of the row still to convert. Each loop
+ * tests at its bottom.
+ */
+        kernel_function convert10to16_neon
+        load_constants 4
+LoopH16low0:
+        mov     w10, w2
+LoopI16low0:
+        gather_group_words
+        subs    w10, w10, #32
+        store_group16
+        b.ne    LoopI16low0
+        add     x0, x0, x4
+        add     x1, x1, x5
+        subs    w3, w3, #1
+        b.ne    LoopH16low0
+        ret
+        .size   convert10to16_neon, . - convert10to16_neon
+
+        kernel_function convert10to8_neon
+        load_constants 4
+LoopH:
+        mov     w10, w2
+LoopI:
+        gather_group_words
+        subs    w10, w10, #32
+        store_group8
+        b.ne    LoopI
+        add     x0, x0, x4
+        add     x1, x1, x5
+        subs    w3, w3, #1
+        b.ne    LoopH
+        ret
+        .size   convert10to8_neon, . - convert10to8_neon
+
+/*
+ * The pair kernels. Per row: the first pair is read, then each loop pass converts and
+ * stores one pair while it reads the next; the last pair is converted without reading
+ * on, and an odd group at the end of the row goes through the single-group step. w10 is
+ * the number of samples after the pair in v0-v4, less 64: the loop runs while it is not
+ * negative, and it leaves the loop as -64 (the row is done) or -32 (one group is left).
+ */
+        .macro  pairs_kernel name, bits
+        kernel_function \name
+        load_constants 8
+LoopH\bits\()pairs:
+        cmp     w2, #64
+        b.lt    Single\bits\()pairs
+        ldr     q1, [x0, #16]
+        ldr     q2, [x0, #32]
+        ldr     q3, [x0, #48]
+        ldr     q4, [x0, #64]
+        ldr     q0, [x0], #80
+        subs    w10, w2, #128
+        b.lt    LastPair\bits\()pairs
+LoopI\bits\()pairs:
+        gather_pair_words 1
+        subs    w10, w10, #64
+        store_pair\bits
+        b.ge    LoopI\bits\()pairs
+LastPair\bits\()pairs:
+        gather_pair_words 0
+        store_pair\bits
+        tbz     w10, #5, NextRow\bits\()pairs
+Single\bits\()pairs:
+        gather_group_words
+        store_group\bits
+NextRow\bits\()pairs:
+        add     x0, x0, x4
+        add     x1, x1, x5
+        subs    w3, w3, #1
+        b.ne    LoopH\bits\()pairs
+        ret
+        .size   \name, . - \name
+        .endm
+
+        pairs_kernel convert10to16_neon_pairs, 16
+        pairs_kernel convert10to8_neon_pairs, 8
+
+        .section .note.GNU-stack, "", %progbits
