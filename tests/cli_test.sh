@@ -198,7 +198,7 @@ mkfifo slow.fifo
 converter=$!
 exec 3>slow.fifo
 head -c 5625 seven.packed10 >&3
-for _ in $(seq 50); do
+for _ in $(seq 100); do
   [ -n "$(find . -name '.stopped.p010.quendral-*')" ] && break
   sleep 0.1
 done
