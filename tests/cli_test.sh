@@ -1,0 +1,215 @@
+#!/usr/bin/env bash
+# The quendral program end to end on small files: exact output of a hand-made frame,
+# threads and pipes giving the same bytes, strides, the pack round trip, previews, the
+# progress line, and every refusal with its exit status, its message and nothing left
+# behind.
+#   cli_test.sh PATH_TO_QUENDRAL
+set -uo pipefail
+quendral=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+passed=0 failed=0
+pass() { passed=$((passed + 1)); }
+fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+same() {  # same NAME FILE1 FILE2
+  if cmp -s "$2" "$3"; then pass; else fail "$1: $2 and $3 differ"; fi
+}
+# No temporary output may survive a run, failed or not.
+no_leftovers() {
+  local left
+  left=$(find . -name '.*.quendral-*')
+  if [ -z "$left" ]; then pass; else fail "$1: temporary left behind: $left"; fi
+}
+# refused NAME STATUS MESSAGE_REGEX OUTPUT -- COMMAND...: the command exits with STATUS,
+# says MESSAGE on stderr and leaves no OUTPUT (give "" when there is no file to look for).
+refused() {
+  local name=$1 status=$2 message=$3 output=$4
+  shift 5
+  "$@" >stdout.txt 2>stderr.txt
+  local got=$?
+  if [ "$got" -eq "$status" ]; then pass; else fail "$name: exit status $got, expected $status"; fi
+  if grep -Eq -- "$message" stderr.txt; then pass; else
+    fail "$name: stderr '$(cat stderr.txt)' does not match '$message'"
+  fi
+  if [ -z "$output" ] || [ ! -e "$output" ]; then pass; else fail "$name: $output left behind"; fi
+  no_leftovers "$name"
+}
+
+# --- A hand-made 4x2 frame: three rows of four samples, five bytes each, and a second
+# frame of all ones. Row 0 is 0 1023 512 1, row 1 is 64 940 4 3 and the chroma row
+# 512 512 1020 7.
+printf '\x00\xfc\x0f\x60\x00' >hand.packed10
+printf '\x40\xb0\x4e\xc0\x00' >>hand.packed10
+printf '\x00\x02\xc8\xff\x01' >>hand.packed10
+head -c 15 /dev/zero | tr '\0' '\377' >>hand.packed10
+{
+  printf '\x00\x00\xc0\xff\x00\x80\x40\x00'
+  printf '\x00\x10\x00\xeb\x00\x01\xc0\x00'
+  printf '\x00\x80\x00\x80\x00\xff\xc0\x01'
+  for _ in 1 2 3 4 5 6 7 8 9 10 11 12; do printf '\xc0\xff'; done
+} >hand.expected.p010
+{
+  printf '\x00\xff\x80\x00'
+  printf '\x10\xeb\x01\x00'
+  printf '\x80\x80\xff\x01'
+  head -c 12 /dev/zero | tr '\0' '\377'
+} >hand.expected.nv12
+for threads in 1 2 4; do
+  "$quendral" convert --size 4x2 --to p010 --threads "$threads" hand.packed10 hand.p010 &&
+    "$quendral" convert --size 4x2 --to nv12 --threads "$threads" hand.packed10 hand.nv12 ||
+    fail "hand frame, $threads threads: exit status $?"
+  same "hand frame to P010, $threads threads" hand.p010 hand.expected.p010
+  same "hand frame to NV12, $threads threads" hand.nv12 hand.expected.nv12
+done
+"$quendral" pack --size 4x2 hand.expected.p010 hand.back.packed10 || fail "pack: exit status $?"
+same "pack of the hand frame" hand.back.packed10 hand.packed10
+
+# --- Seven random 100x30 frames: 45 rows, so halves and quarters are uneven.
+head -c $((7 * 45 * 125)) /dev/urandom >seven.packed10
+for to in p010 nv12; do
+  for threads in 1 2 4; do
+    "$quendral" convert -s 100x30 --to "$to" --threads "$threads" seven.packed10 "seven.$threads.$to" ||
+      fail "seven frames to $to, $threads threads: exit status $?"
+  done
+  same "$to with 2 threads" seven.1.$to seven.2.$to
+  same "$to with 4 threads" seven.1.$to seven.4.$to
+  # Standard input and output, through pipes on both sides.
+  cat seven.packed10 | "$quendral" convert -s 100x30 --to "$to" --threads 4 - - | cat >"piped.$to"
+  same "$to through pipes" seven.1.$to "piped.$to"
+done
+[ "$(stat -c %s seven.1.p010)" -eq $((7 * 45 * 200)) ] && pass || fail "P010 length"
+"$quendral" pack -s 100x30 seven.1.p010 seven.back.packed10 || fail "pack: exit status $?"
+same "pack(convert) of seven frames" seven.back.packed10 seven.packed10
+"$quendral" pack -s 100x30 - - <seven.1.p010 >seven.piped.packed10
+same "pack through pipes" seven.piped.packed10 seven.packed10
+
+# --- Strides: 8x4 frames (six rows of 10 packed bytes) with three bytes of junk after each
+# row in, and 16 P010 bytes plus a 4-byte gap per row out; the gaps come out as zeros.
+head -c 120 /dev/urandom >tight.packed10
+"$quendral" convert -s 8x4 --to p010 tight.packed10 tight.p010
+for row in $(seq 0 11); do
+  dd if=tight.packed10 bs=10 skip="$row" count=1 status=none
+  printf 'JJJ'
+done >gappy.packed10
+for row in $(seq 0 11); do
+  dd if=tight.p010 bs=16 skip="$row" count=1 status=none
+  head -c 4 /dev/zero
+done >gappy.expected.p010
+"$quendral" convert -s 8x4 --to p010 --src-stride 13 --dst-stride 20 --threads 2 gappy.packed10 gappy.p010 ||
+  fail "strides: exit status $?"
+same "strides" gappy.p010 gappy.expected.p010
+
+# --- --frames takes the first frames, even of a file with a partial frame at its end.
+cat seven.packed10 >partial.packed10
+printf 'seven b' >>partial.packed10
+"$quendral" convert -s 100x30 --to p010 --frames 2 partial.packed10 two.p010 ||
+  fail "--frames 2: exit status $?"
+head -c $((2 * 45 * 200)) seven.1.p010 >two.expected.p010
+same "--frames 2" two.p010 two.expected.p010
+
+# --- Previews: a PNG, the same picture from the packed frame and from its P010, from a
+# file and from a pipe.
+"$quendral" preview -s 100x30 --frame 3 seven.packed10 three.png || fail "preview: exit status $?"
+[ "$(head -c 8 three.png | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] && pass ||
+  fail "preview is not a PNG"
+"$quendral" preview -s 100x30 --format p010 --frame 3 seven.1.p010 three.from.p010.png
+same "preview from packed10 and from P010" three.png three.from.p010.png
+"$quendral" preview -s 100x30 --frame 3 - - <seven.packed10 | cat >three.piped.png
+same "preview through pipes" three.png three.piped.png
+"$quendral" preview -s 100x30 --format nv12 seven.1.nv12 nv12.png || fail "NV12 preview: exit $?"
+
+# --- The progress line: on a terminal only, and not with --quiet.
+"$quendral" convert -s 100x30 --to p010 seven.packed10 quiet.p010 2>progress.txt
+[ ! -s progress.txt ] && pass || fail "progress line written when stderr is not a terminal"
+if script -qec true /dev/null >/dev/null 2>&1; then
+  script -qec "'$quendral' convert -s 100x30 --to p010 seven.packed10 tty.p010" /dev/null \
+    >terminal.txt
+  grep -q '7/7 frames, [0-9.]* MB/s, [0-9]*:[0-9][0-9] left' terminal.txt && pass ||
+    fail "no progress line on a terminal: $(cat -v terminal.txt)"
+  script -qec "'$quendral' convert -q -s 100x30 --to p010 seven.packed10 tty.p010" /dev/null \
+    >terminal.txt
+  grep -q 'frames' terminal.txt && fail "progress line despite --quiet" || pass
+else
+  echo "skipped: no pseudo-terminal for the progress line"
+fi
+
+# --- Refusals. Every one exits with its status, says what is wrong and leaves nothing.
+refused "not a whole number of frames" 3 \
+  'partial.packed10 is not a whole number of frames .* 7 whole frames and 7 bytes left over' \
+  out.p010 -- "$quendral" convert -s 100x30 --to p010 partial.packed10 out.p010
+refused "a size that does not fit the file" 3 '7 whole frames and 2625 bytes left over' \
+  out.p010 -- "$quendral" convert -s 100x28 --to p010 seven.packed10 out.p010
+refused "fewer frames than --frames" 3 'holds 7 whole frames .*fewer than --frames 8' \
+  out.p010 -- "$quendral" convert -s 100x30 --to p010 --frames 8 seven.packed10 out.p010
+refused "a stride shorter than a row" 3 '--src-stride 124 is shorter than a packed10 row' \
+  out.p010 -- "$quendral" convert -s 100x30 --to p010 --src-stride 124 seven.packed10 out.p010
+refused "an empty input" 3 'empty.packed10 is empty' out.p010 -- \
+  bash -c ": >empty.packed10; exec '$quendral' convert -s 100x30 --to p010 empty.packed10 out.p010"
+refused "a pipe that ends inside a frame" 3 \
+  'standard input is not a whole number of frames .* 1 whole frame and 100 bytes left over' \
+  out.p010 -- bash -c "head -c $((5625 + 100)) seven.packed10 |
+    exec '$quendral' convert -s 100x30 --to p010 - out.p010"
+refused "a malformed size" 2 'expected WIDTHxHEIGHT' out.p010 -- \
+  "$quendral" convert -s 100by30 --to p010 seven.packed10 out.p010
+refused "three threads" 2 'threads' out.p010 -- \
+  "$quendral" convert -s 100x30 --to p010 --threads 3 seven.packed10 out.p010
+refused "a missing input" 4 'cannot open input missing.packed10: No such file' out.p010 -- \
+  "$quendral" convert -s 100x30 --to p010 missing.packed10 out.p010
+mkdir -p folder
+refused "a directory as input" 4 'input folder is a directory' out.p010 -- \
+  "$quendral" convert -s 100x30 --to p010 folder out.p010
+refused "an output in a missing directory" 5 'cannot create output nowhere/out.p010' "" -- \
+  "$quendral" convert -s 100x30 --to p010 seven.packed10 nowhere/out.p010
+refused "a directory as output" 5 'output folder is a directory' "" -- \
+  "$quendral" convert -s 100x30 --to p010 seven.packed10 folder
+refused "a full disk" 5 'cannot write /dev/full: No space left on device' "" -- \
+  "$quendral" convert -s 100x30 --to p010 seven.packed10 /dev/full
+refused "standard output on a full disk" 5 'cannot write standard output: No space left' "" -- \
+  bash -c "exec '$quendral' convert -s 100x30 --to p010 seven.packed10 - >/dev/full"
+# A file size limit stops the output part-way: the name keeps what it had before.
+echo "before" >limited.p010
+refused "a write that fails part-way" 5 'cannot write limited.p010: File too large' "" -- \
+  bash -c "ulimit -f 20; exec '$quendral' convert -s 100x30 --to p010 seven.packed10 limited.p010"
+[ "$(cat limited.p010)" = before ] && pass || fail "a failed run changed limited.p010"
+
+# --- The input is never the output, however it is named.
+cp seven.packed10 original.packed10
+ln -f seven.packed10 hardlink.packed10
+ln -sf seven.packed10 symlink.packed10
+for output in seven.packed10 ./seven.packed10 "$work/seven.packed10" hardlink.packed10 symlink.packed10; do
+  refused "output $output" 2 'is the input file; refusing to overwrite it' "" -- \
+    "$quendral" convert -s 100x30 --to nv12 seven.packed10 "$output"
+done
+refused "standard output appended to the input" 2 'standard output is the input file' "" -- \
+  bash -c "exec '$quendral' convert -s 100x30 --to nv12 seven.packed10 - >>seven.packed10"
+refused "pack onto its input" 2 'is the input file' "" -- \
+  "$quendral" pack -s 100x30 seven.1.p010 seven.1.p010
+refused "preview onto its input" 2 'is the input file' "" -- \
+  "$quendral" preview -s 100x30 seven.packed10 hardlink.packed10
+same "the input after every refusal" seven.packed10 original.packed10
+refused "a frame past the end" 3 'holds 7 whole frames .*there is no frame 7' out.png -- \
+  "$quendral" preview -s 100x30 --frame 7 seven.packed10 out.png
+
+# --- A run stopped by a signal takes its temporary with it.
+mkfifo slow.fifo
+"$quendral" convert -s 100x30 --to p010 slow.fifo stopped.p010 2>/dev/null &
+converter=$!
+exec 3>slow.fifo
+head -c 5625 seven.packed10 >&3
+for _ in $(seq 100); do
+  [ -n "$(find . -name '.stopped.p010.quendral-*')" ] && break
+  sleep 0.1
+done
+[ -n "$(find . -name '.stopped.p010.quendral-*')" ] && pass || fail "no temporary while converting"
+kill -TERM "$converter"
+wait "$converter"
+status=$?
+exec 3>&-
+[ "$status" -eq $((128 + 15)) ] && pass || fail "stopped converter: exit status $status"
+[ ! -e stopped.p010 ] && pass || fail "stopped.p010 exists after SIGTERM"
+no_leftovers "SIGTERM"
+
+echo "cli: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,225 @@
+// The pieces of the quendral program that the end-to-end scripts cannot see into: the
+// packer against the bit-by-bit model, the frame maths, the colour conversion of the
+// previews and the slice workers.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+#include "frame.h"
+#include "pack10.h"
+#include "preview.h"
+#include "quendralxxx.h"
+#include "slices.h"
+#include "support/packed10.h"
+#include "test_frame.h"
+
+namespace {
+
+using quendral_cli::Format;
+using quendral_cli::FrameLayout;
+
+std::vector<uint16_t> random_samples(int count, std::mt19937& rng) {
+  std::vector<uint16_t> samples(count);
+  for (auto& s : samples) s = static_cast<uint16_t>(rng() & 0x3FF);
+  return samples;
+}
+
+TEST(Pack, SamplesMatchTheBitByBitModelForEveryTailLength) {
+  std::mt19937 rng(7);
+  for (int width = 1; width <= 70; ++width) {
+    const std::vector<uint16_t> samples = random_samples(width, rng);
+    const std::vector<uint8_t> expected = qtest::pack(samples);
+    // One byte past the row shows that the packer stops at ceil(10 x width / 8).
+    std::vector<uint8_t> packed(expected.size() + 1, 0xA5);
+    quendral_cli::pack_samples_row(samples.data(), width, packed.data());
+    EXPECT_EQ(std::vector<uint8_t>(packed.begin(), packed.end() - 1), expected) << width;
+    EXPECT_EQ(packed.back(), 0xA5) << width;
+  }
+}
+
+TEST(Pack, P010KeepsTheTenHighBitsOfEachWord) {
+  std::mt19937 rng(8);
+  for (const int width : {1, 3, 4, 32, 37}) {
+    const std::vector<uint16_t> samples = random_samples(width, rng);
+    std::vector<uint8_t> p010(2 * width);
+    for (int k = 0; k < width; ++k) {
+      // The low six bits are noise that packing must drop.
+      const unsigned word = samples[k] << 6 | (rng() & 0x3F);
+      p010[2 * k] = static_cast<uint8_t>(word);
+      p010[2 * k + 1] = static_cast<uint8_t>(word >> 8);
+    }
+    std::vector<uint8_t> packed(qtest::packed_bytes(width));
+    quendral_cli::pack_p010_row(p010.data(), width, packed.data());
+    EXPECT_EQ(packed, qtest::pack(samples)) << width;
+  }
+}
+
+TEST(Pack, UndoesTheLibraryOnFramesWithGaps) {
+  std::mt19937 rng(9);
+  for (const quendral_cli::FrameSize size :
+       {quendral_cli::FrameSize{64, 8}, {100, 5}, {36, 3}, {1920, 2}}) {
+    const FrameLayout packed = quendral_cli::make_layout(
+        Format::kPacked10, size, quendral_cli::row_bytes(Format::kPacked10, size.width) + 3);
+    const FrameLayout p010 = quendral_cli::make_layout(Format::kP010, size, 2 * size.width + 6);
+    std::vector<uint8_t> in(packed.frame_bytes(), 0), out(p010.frame_bytes());
+    for (int64_t row = 0; row < packed.rows(); ++row) {
+      const std::vector<uint8_t> bytes = qtest::pack(random_samples(size.width, rng));
+      std::copy(bytes.begin(), bytes.end(), in.begin() + row * packed.stride);
+    }
+    quendralxxx(in.data(), out.data(), size.width, size.height, static_cast<int>(packed.stride),
+                static_cast<int>(p010.stride), 0);
+    std::vector<uint8_t> back(packed.frame_bytes(), 0);
+    quendral_cli::pack_p010_frame(out.data(), p010, back.data(), packed);
+    EXPECT_EQ(back, in) << size.width << "x" << size.height;
+  }
+}
+
+struct LayoutCase {
+  Format format;
+  int width, height;
+  int64_t stride;  // asked for; 0 for tight
+  int64_t rows, row_bytes, frame_bytes;
+};
+
+TEST(FrameMaths, RowsRowBytesAndFrameBytes) {
+  const LayoutCase cases[] = {
+      {Format::kPacked10, 1920, 1080, 0, 1620, 2400, 3888000},
+      {Format::kP010, 1920, 1080, 0, 1620, 3840, 6220800},
+      {Format::kNv12, 1920, 1080, 0, 1620, 1920, 3110400},
+      {Format::kPacked10, 1920, 1080, 2432, 1620, 2400, 3939840},
+      {Format::kPacked10, 3, 5, 0, 7, 4, 28},  // ceil(30 / 8) bytes, 7.5 rows truncated
+      {Format::kPacked10, 1, 1, 0, 1, 2, 2},   // one sample spills into a second byte
+      {Format::kPacked10, 4, 2, 0, 3, 5, 15},  // four samples in five bytes
+      {Format::kP010, 5, 3, 12, 4, 10, 48},
+      {Format::kNv12, 7, 2, 0, 3, 7, 21},
+  };
+  for (const LayoutCase& c : cases) {
+    const FrameLayout layout = quendral_cli::make_layout(c.format, {c.width, c.height}, c.stride);
+    EXPECT_EQ(layout.rows(), c.rows) << layout.describe();
+    EXPECT_EQ(layout.row_bytes(), c.row_bytes) << layout.describe();
+    EXPECT_EQ(layout.frame_bytes(), c.frame_bytes) << layout.describe();
+  }
+}
+
+TEST(FrameMaths, RefusesStridesThatCannotDescribeAFrame) {
+  const auto status_of = [](Format format, int width, int64_t stride) {
+    try {
+      quendral_cli::make_layout(format, {width, 2}, stride, "--src-stride");
+    } catch (const quendral_cli::Failure& failure) {
+      if (stride != 0) {
+        EXPECT_NE(std::string(failure.what()).find("--src-stride"), std::string::npos);
+      }
+      return static_cast<int>(failure.status());
+    }
+    return 0;
+  };
+  EXPECT_EQ(status_of(Format::kPacked10, 64, 79), quendral_cli::kExitGeometry);  // short by 1
+  EXPECT_EQ(status_of(Format::kPacked10, 64, 80), 0);
+  EXPECT_EQ(status_of(Format::kP010, 64, 127), quendral_cli::kExitGeometry);
+  EXPECT_EQ(status_of(Format::kNv12, 64, -64), quendral_cli::kExitGeometry);
+  EXPECT_EQ(status_of(Format::kNv12, 64, int64_t{1} << 31), quendral_cli::kExitGeometry);
+  // 2 x width past the library's 32-bit strides.
+  EXPECT_EQ(status_of(Format::kP010, 1 << 30, 0), quendral_cli::kExitGeometry);
+}
+
+TEST(FrameMaths, ParsesSizes) {
+  EXPECT_EQ(quendral_cli::parse_frame_size("1920x1080").width, 1920);
+  EXPECT_EQ(quendral_cli::parse_frame_size("1920X1080").height, 1080);
+  for (const char* bad : {"", "1920", "1920x", "x1080", "0x10", "10x0", "-4x2", "4x-2", "4x2x1",
+                          "1e3x2", " 4x2", "4x2 ", "99999999999x2", "2147483648x2"}) {
+    EXPECT_THROW(quendral_cli::parse_frame_size(bad), quendral_cli::Failure) << bad;
+  }
+  EXPECT_EQ(quendral_cli::parse_frame_size("2147483647x1").width, 2147483647);
+}
+
+// The preview of the built-in frame, through the library as the demo does it.
+std::vector<uint8_t> preview_of_test_frame(Format format, int width, int height) {
+  const FrameLayout packed = quendral_cli::make_layout(Format::kPacked10, {width, height});
+  const FrameLayout out = quendral_cli::make_layout(format, {width, height});
+  const std::vector<uint16_t> samples = quendral_cli::make_test_frame(width, height);
+  std::vector<uint8_t> in(packed.frame_bytes()), converted(out.frame_bytes());
+  for (int64_t row = 0; row < packed.rows(); ++row) {
+    quendral_cli::pack_samples_row(samples.data() + row * width, width,
+                                   in.data() + row * packed.stride);
+  }
+  if (format == Format::kP010) {
+    quendralxxx(in.data(), converted.data(), width, height, static_cast<int>(packed.stride),
+                static_cast<int>(out.stride), 0);
+  } else {
+    quendralxxx7402(in.data(), converted.data(), width, height, static_cast<int>(packed.stride),
+                    static_cast<int>(out.stride), 0);
+  }
+  return quendral_cli::frame_to_rgb(converted.data(), out);
+}
+
+TEST(Preview, ColourBarsComeOutAsTheirColours) {
+  constexpr int kWidth = 448, kHeight = 96;  // bars 64 columns wide, 64 rows high
+  const uint8_t expected[7][3] = {{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0},
+                                  {191, 0, 191},   {191, 0, 0},   {0, 0, 191}};
+  for (const Format format : {Format::kP010, Format::kNv12}) {
+    const std::vector<uint8_t> rgb = preview_of_test_frame(format, kWidth, kHeight);
+    for (int bar = 0; bar < 7; ++bar) {
+      const uint8_t* pixel = rgb.data() + (static_cast<size_t>(30) * kWidth + bar * 64 + 31) * 3;
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(pixel[c], expected[bar][c], 2)
+            << quendral_cli::format_name(format) << " bar " << bar << " channel " << c;
+      }
+    }
+  }
+}
+
+TEST(Preview, RampRunsFromBlackToWhiteWithinTheLimitedRange) {
+  constexpr int kWidth = 1024, kHeight = 6;  // the ramp gives column x the code x
+  const std::vector<uint8_t> rgb = preview_of_test_frame(Format::kP010, kWidth, kHeight);
+  const uint8_t* row = rgb.data() + static_cast<size_t>(5) * kWidth * 3;
+  auto grey = [&](int x) { return row[3 * x]; };
+  EXPECT_EQ(grey(0), 0);
+  EXPECT_EQ(grey(64), 0);      // limited-range black
+  EXPECT_EQ(grey(502), 128);   // 64 + 876 / 2: mid grey
+  EXPECT_EQ(grey(940), 255);   // limited-range white
+  EXPECT_EQ(grey(1023), 255);  // codes above white clip
+  for (int x = 64; x < 940; ++x) EXPECT_LE(grey(x), grey(x + 1)) << x;
+  for (int x = 0; x < kWidth; ++x) {
+    EXPECT_EQ(row[3 * x], row[3 * x + 1]) << x;  // neutral chroma: grey
+    EXPECT_EQ(row[3 * x], row[3 * x + 2]) << x;
+  }
+}
+
+TEST(Preview, ChromaIsInterpolatedBetweenPairs) {
+  // One chroma row with Cr raised on pair 0 and neutral on pair 1: column 1 lies
+  // midway between the pairs, column 2 on pair 1.
+  const FrameLayout nv12 = quendral_cli::make_layout(Format::kNv12, {4, 2});
+  std::vector<uint8_t> frame = {128, 128, 128, 128,                       // luma: mid grey
+                                128, 128, 128, 128, 128, 160, 128, 128};  // Cb Cr pairs
+  const std::vector<uint8_t> rgb = quendral_cli::frame_to_rgb(frame.data(), nv12);
+  const int red0 = rgb[0], red1 = rgb[3], red2 = rgb[6];
+  EXPECT_GT(red0, red1);
+  EXPECT_GT(red1, red2);
+  EXPECT_NEAR(red1, (red0 + red2) / 2.0, 1);
+  EXPECT_EQ(rgb[6], rgb[7]);  // pair 1 is neutral
+}
+
+TEST(SliceWorkers, RunEverySliceOnceAndReturnOnlyWhenAllAreDone) {
+  const std::vector<std::pair<int, std::multiset<int>>> cases = {
+      {1, {0}}, {2, {1, 2}}, {4, {3, 4, 5, 6}}};
+  for (const auto& [slices, parts] : cases) {
+    quendral_cli::SliceWorkers workers(slices);
+    for (int frame = 0; frame < 500; ++frame) {
+      std::mutex mutex;
+      std::multiset<int> seen;
+      workers.run([&](int part) {
+        std::lock_guard<std::mutex> lock(mutex);
+        seen.insert(part);
+      });
+      std::lock_guard<std::mutex> lock(mutex);
+      ASSERT_EQ(seen, parts) << slices << " slices, frame " << frame;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// convert, pack and preview: frames streamed from an input through a conversion to an
+// output, one frame in memory at a time.
+#include "commands.h"
+
+#include <stdint.h>
+
+#include <functional>
+
+#include "errors.h"
+#include "frame_io.h"
+#include "pack10.h"
+#include "preview.h"
+#include "progress.h"
+#include "quendralxxx.h"
+#include "slices.h"
+
+namespace quendral_cli {
+namespace {
+
+using FrameConversion = std::function<void(uint8_t* in, uint8_t* out)>;
+
+// Reads frames of `from` from `input`, converts each into a frame of `to` and writes it,
+// then completes the output. For a file the frame count was checked before anything was
+// converted; a pipe is checked as it ends, and a file output is then never completed.
+void stream_frames(InputFile& input, const FrameLayout& from, const std::string& output_path,
+                   const FrameLayout& to, std::optional<int64_t> requested, bool quiet,
+                   const FrameConversion& conversion) {
+  const std::optional<int64_t> frames = plan_frames(input, from, requested);
+  const FileId input_id = input.id();
+  OutputFile output(output_path, &input_id);
+  std::vector<uint8_t> in = frame_buffer(from);
+  std::vector<uint8_t> out = frame_buffer(to);
+  Progress progress(quiet, frames, from.frame_bytes());
+  int64_t done = 0;
+  while (!frames || done < *frames) {
+    const int64_t got = input.read(in.data(), from.frame_bytes());
+    if (got < from.frame_bytes()) {
+      if (got == 0 && !frames && done > 0) break;  // a pipe that ended on a frame boundary
+      throw frame_count_failure(input.name(), done, got, from, frames);
+    }
+    conversion(in.data(), out.data());
+    output.write(out.data(), to.frame_bytes());
+    ++done;
+    progress.frame_done();
+  }
+  output.commit();
+}
+
+}  // namespace
+
+void convert_frame_slice(uint8_t* packed, const FrameLayout& from, uint8_t* out,
+                         const FrameLayout& to, int part) {
+  const int src_stride = static_cast<int>(from.stride), dst_stride = static_cast<int>(to.stride);
+  if (to.format == Format::kP010) {
+    quendralxxx(packed, out, from.width, from.height, src_stride, dst_stride, part);
+  } else {
+    quendralxxx7402(packed, out, from.width, from.height, src_stride, dst_stride, part);
+  }
+}
+
+int run_convert(const ConvertOptions& options) {
+  InputFile input(options.input);
+  const FrameLayout from =
+      make_layout(Format::kPacked10, options.size, options.src_stride, "--src-stride");
+  const FrameLayout to = make_layout(options.to, options.size, options.dst_stride, "--dst-stride");
+  SliceWorkers workers(options.threads);
+  stream_frames(input, from, options.output, to, options.frames, options.quiet,
+                [&](uint8_t* in, uint8_t* out) {
+                  workers.run([&](int part) { convert_frame_slice(in, from, out, to, part); });
+                });
+  return kExitOk;
+}
+
+int run_pack(const PackOptions& options) {
+  InputFile input(options.input);
+  const FrameLayout from = make_layout(options.from, options.size);
+  const FrameLayout to = make_layout(Format::kPacked10, options.size);
+  stream_frames(input, from, options.output, to, std::nullopt, options.quiet,
+                [&](uint8_t* in, uint8_t* out) { pack_p010_frame(in, from, out, to); });
+  return kExitOk;
+}
+
+int run_preview(const PreviewOptions& options) {
+  InputFile input(options.input);
+  const FrameLayout layout = make_layout(options.format, options.size);
+  std::vector<uint8_t> frame = frame_buffer(layout);
+  // Frame K starts K frames in; one beyond any file's length is simply not there.
+  const bool reachable = options.frame <= INT64_MAX / layout.frame_bytes() - 1;
+  const int64_t offset = reachable ? options.frame * layout.frame_bytes() : 0;
+  const int64_t skipped = reachable ? input.skip(offset) : 0;
+  const int64_t got =
+      reachable && skipped == offset ? input.read(frame.data(), layout.frame_bytes()) : 0;
+  if (got < layout.frame_bytes()) {
+    const int64_t seen = skipped + got;
+    throw Failure(kExitGeometry,
+                  input.name() + " holds " + std::to_string(seen / layout.frame_bytes()) +
+                      " whole frames of " + layout.describe() + " (" +
+                      std::to_string(layout.frame_bytes()) + " bytes each): there is no frame " +
+                      std::to_string(options.frame) + " (counted from 0)");
+  }
+  const uint8_t* picture = frame.data();
+  FrameLayout picture_layout = layout;
+  std::vector<uint8_t> p010;
+  if (layout.format == Format::kPacked10) {
+    picture_layout = make_layout(Format::kP010, options.size);
+    p010 = frame_buffer(picture_layout);
+    convert_frame_slice(frame.data(), layout, p010.data(), picture_layout, 0);
+    picture = p010.data();
+  }
+  const std::vector<uint8_t> png =
+      encode_png(frame_to_rgb(picture, picture_layout), layout.width, layout.height);
+  const FileId input_id = input.id();
+  OutputFile output(options.output, &input_id);
+  output.write(png.data(), static_cast<int64_t>(png.size()));
+  output.commit();
+  return kExitOk;
+}
+
+}  // namespace quendral_cli

@@ -1,0 +1,55 @@
+// The subcommands of quendral, each run from its parsed options. They throw Failure for
+// anything that stops them and return the exit status otherwise.
+#ifndef QUENDRAL_TOOL_COMMANDS_H
+#define QUENDRAL_TOOL_COMMANDS_H
+
+#include <stdint.h>
+
+#include <optional>
+#include <string>
+
+#include "frame.h"
+
+namespace quendral_cli {
+
+struct ConvertOptions {
+  std::string input, output;  // "-": standard input, standard output
+  FrameSize size;
+  Format to = Format::kP010;
+  int64_t src_stride = 0;  // 0: tight rows
+  int64_t dst_stride = 0;
+  std::optional<int64_t> frames;  // the first N frames; unset: every frame
+  int threads = 1;                // 1, 2 or 4 slices per frame at once
+  bool quiet = false;
+};
+int run_convert(const ConvertOptions& options);
+
+struct PackOptions {
+  std::string input, output;
+  FrameSize size;
+  Format from = Format::kP010;
+  bool quiet = false;
+};
+int run_pack(const PackOptions& options);
+
+struct PreviewOptions {
+  std::string input, output;
+  FrameSize size;
+  Format format = Format::kPacked10;
+  int64_t frame = 0;  // counted from 0
+};
+int run_preview(const PreviewOptions& options);
+
+struct DemoOptions {
+  std::string directory = "quendral-demo";
+};
+int run_demo(const DemoOptions& options);
+
+// Converts one packed10 frame of `from` into `to` (P010 or NV12), as slice `part` (0 for
+// the whole frame) with one library call.
+void convert_frame_slice(uint8_t* packed, const FrameLayout& from, uint8_t* out,
+                         const FrameLayout& to, int part);
+
+}  // namespace quendral_cli
+
+#endif

@@ -1,0 +1,51 @@
+#include "pack10.h"
+
+namespace quendral_cli {
+namespace {
+
+// Samples 4i to 4i+3 (a, b, c, d) become bytes 5i to 5i+4:
+//   aaaaaaaa bbbbbbaa ccccbbbb ddcccccc dddddddd  (each byte written high bit first)
+template <typename SampleAt>
+void pack_row(SampleAt sample_at, int width, uint8_t* packed) {
+  int k = 0;
+  for (; k + 4 <= width; k += 4, packed += 5) {
+    const uint32_t a = sample_at(k), b = sample_at(k + 1), c = sample_at(k + 2),
+                   d = sample_at(k + 3);
+    packed[0] = static_cast<uint8_t>(a);
+    packed[1] = static_cast<uint8_t>(a >> 8 | b << 2);
+    packed[2] = static_cast<uint8_t>(b >> 6 | c << 4);
+    packed[3] = static_cast<uint8_t>(c >> 4 | d << 6);
+    packed[4] = static_cast<uint8_t>(d >> 2);
+  }
+  if (k == width) return;
+  // One to three samples left: pack them as a full quad with zeros after them and keep
+  // only the bytes the row has.
+  uint32_t rest[4] = {0, 0, 0, 0};
+  for (int i = 0; k + i < width; ++i) rest[i] = sample_at(k + i);
+  const uint8_t quad[5] = {
+      static_cast<uint8_t>(rest[0]), static_cast<uint8_t>(rest[0] >> 8 | rest[1] << 2),
+      static_cast<uint8_t>(rest[1] >> 6 | rest[2] << 4),
+      static_cast<uint8_t>(rest[2] >> 4 | rest[3] << 6), static_cast<uint8_t>(rest[3] >> 2)};
+  const int bytes = ((width - k) * 10 + 7) / 8;
+  for (int i = 0; i < bytes; ++i) packed[i] = quad[i];
+}
+
+}  // namespace
+
+void pack_samples_row(const uint16_t* samples, int width, uint8_t* packed) {
+  pack_row([samples](int k) { return static_cast<uint32_t>(samples[k] & 0x3FF); }, width, packed);
+}
+
+void pack_p010_row(const uint8_t* p010, int width, uint8_t* packed) {
+  pack_row([p010](int k) { return static_cast<uint32_t>(p010[2 * k] | p010[2 * k + 1] << 8) >> 6; },
+           width, packed);
+}
+
+void pack_p010_frame(const uint8_t* p010, const FrameLayout& from, uint8_t* packed,
+                     const FrameLayout& to) {
+  for (int64_t row = 0; row < from.rows(); ++row) {
+    pack_p010_row(p010 + row * from.stride, from.width, packed + row * to.stride);
+  }
+}
+
+}  // namespace quendral_cli
