@@ -1,0 +1,232 @@
+// AVX-512 kernels (compiled with -mavx512f -mavx512bw -mavx512vbmi).
+//
+// A byte permute (vpermb) indexes a whole group at once, and the multishift
+// (vpmultishiftqb) takes for each output byte the eight bits at any bit offset of its
+// 64-bit lane, so a sample no longer has to be moved by whole bytes:
+// - 16-bit output: each 64-bit lane gets the five bytes of one unit (four samples). Word j
+//   of the lane takes bits 10j + 2 .. 10j + 9 as its high byte and bits 10j - 6 .. 10j + 1
+//   (wrapping round the lane) as its low byte, whose top two bits are the sample's lowest
+//   ones; a mask clears the six bits below them.
+// - 8-bit output: each 64-bit lane gets bytes 0 to 3 of two units, from which the
+//   multishift takes samples 0 to 2 of each unit; the units' last bytes, which are sample 3
+//   as it is, come from a second permute and stay where the multishift is masked off.
+//
+// Only whole groups are loaded: a single group with a load masked to its 40 bytes, two
+// groups (80 bytes) with loads of the 64 bytes at their start and at their byte 16.
+// GCC 12's intrinsics start some results from an undefined register value, which
+// -Wmaybe-uninitialized reports at every use; the value is fully overwritten.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+
+#include "../kernels.h"
+#include "row_walker.h"
+
+namespace {
+
+using quendral::kGroupBytes;
+
+struct alignas(64) ByteVector {
+  uint8_t byte[64];
+};
+
+inline __m512i load_constant(const ByteVector& v) { return _mm512_load_si512(v.byte); }
+
+// Permute indices for two groups held as group bytes 0..63 (indices 0..63) and group
+// bytes 16..79 (indices 64..127): bytes below 64 come from the first register.
+constexpr uint8_t pair_index(int byte) {
+  return static_cast<uint8_t>(byte < 64 ? byte : byte + 48);
+}
+
+// 16-bit output: 64-bit lane u takes the five bytes of unit u (its last byte repeated to
+// fill the lane), from a register that holds the group from its byte `at` on.
+constexpr ByteVector unit_per_lane(int at) {
+  ByteVector v{};
+  for (int i = 0; i < 64; ++i) {
+    const int unit = i / 8, byte = i % 8 < 5 ? i % 8 : 4;
+    v.byte[i] = static_cast<uint8_t>(5 * unit + byte + at);
+  }
+  return v;
+}
+
+// Bit offsets of the low and high byte of word j: 10j - 6 (mod 64) and 10j + 2.
+constexpr ByteVector word_bit_offsets() {
+  ByteVector v{};
+  for (int i = 0; i < 64; ++i) {
+    const int j = i % 8 / 2;
+    v.byte[i] = static_cast<uint8_t>(i % 2 == 0 ? (10 * j - 6) & 63 : 10 * j + 2);
+  }
+  return v;
+}
+
+// 8-bit output: bytes 4h..4h+3 of 64-bit lane q take bytes 0..3 of unit 2q + h.
+constexpr ByteVector unit_heads() {
+  ByteVector v{};
+  for (int i = 0; i < 64; ++i) {
+    const int unit = 2 * (i / 8) + i % 8 / 4;
+    v.byte[i] = pair_index(5 * unit + i % 4);
+  }
+  return v;
+}
+
+// Byte 4 of each unit, for output bytes 4h + 3 of 64-bit lane q (unit 2q + h).
+constexpr ByteVector unit_tails() {
+  ByteVector v{};
+  for (int i = 0; i < 64; ++i) {
+    const int unit = 2 * (i / 8) + i % 8 / 4;
+    v.byte[i] = pair_index(5 * unit + 4);
+  }
+  return v;
+}
+
+// Output byte 4h + k (k = 0..2) of a lane is sample k of its unit: bits 10k + 2 upwards
+// of the unit's four bytes at lane byte 4h.
+constexpr ByteVector head_bit_offsets() {
+  ByteVector v{};
+  for (int i = 0; i < 64; ++i) {
+    const int k = i % 4;
+    v.byte[i] = static_cast<uint8_t>(k == 3 ? 0 : 32 * (i % 8 / 4) + 10 * k + 2);
+  }
+  return v;
+}
+
+constexpr ByteVector kUnitPerLane = unit_per_lane(0);
+constexpr ByteVector kUnitPerLaneAt24 = unit_per_lane(24);
+constexpr ByteVector kWordBitOffsets = word_bit_offsets();
+constexpr ByteVector kUnitHeads = unit_heads();
+constexpr ByteVector kUnitTails = unit_tails();
+constexpr ByteVector kHeadBitOffsets = head_bit_offsets();
+
+// The bytes of one group; the others stay zero and are not touched in memory.
+constexpr __mmask64 kGroupLoad = (__mmask64{1} << kGroupBytes) - 1;
+// Output bytes 0..2 and 4..6 of every 64-bit lane come from the multishift.
+constexpr __mmask64 kHeadBytes = 0x7777777777777777;
+
+inline __m512i load_group(const uint8_t* src) { return _mm512_maskz_loadu_epi8(kGroupLoad, src); }
+inline __m512i load64(const uint8_t* src) { return _mm512_loadu_si512(src); }
+
+template <bool kStream>
+inline void store64(uint8_t* dst, __m512i v) {
+  if (kStream) {
+    _mm512_stream_si512(reinterpret_cast<__m512i*>(dst), v);
+  } else {
+    _mm512_storeu_si512(reinterpret_cast<void*>(dst), v);
+  }
+}
+
+template <bool kStream>
+inline void store32(uint8_t* dst, __m256i v) {
+  if (kStream) {
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(dst), v);
+  } else {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
+  }
+}
+
+template <bool kStream>
+class To16 {
+ public:
+  static constexpr int kWideGroups = 2;
+  static constexpr int kDstGroupBytes = 64;
+  static constexpr int kStoreAlignment = 64;
+
+  void one(const uint8_t* src, uint8_t* dst) const {
+    store64<kStream>(dst, words(_mm512_permutexvar_epi8(unit_per_lane_, load_group(src))));
+  }
+  void wide(const uint8_t* src, uint8_t* dst) const {
+    const __m512i first = load64(src), second = load64(src + 16);
+    const __m512i a = _mm512_permutexvar_epi8(unit_per_lane_, first);
+    const __m512i b = _mm512_permutexvar_epi8(unit_per_lane_at_24_, second);
+    store64<kStream>(dst, words(a));
+    store64<kStream>(dst + kDstGroupBytes, words(b));
+  }
+
+ private:
+  __m512i words(__m512i units) const {
+    return _mm512_and_si512(_mm512_multishift_epi64_epi8(word_bit_offsets_, units), sample_bits_);
+  }
+  const __m512i unit_per_lane_ = load_constant(kUnitPerLane);
+  const __m512i unit_per_lane_at_24_ = load_constant(kUnitPerLaneAt24);
+  const __m512i word_bit_offsets_ = load_constant(kWordBitOffsets);
+  const __m512i sample_bits_ = _mm512_set1_epi16(static_cast<short>(0xFFC0));
+};
+
+template <bool kStream>
+class To8 {
+ public:
+  static constexpr int kWideGroups = 2;
+  static constexpr int kDstGroupBytes = 32;
+  static constexpr int kStoreAlignment = 64;
+
+  // The indices of a pair's first group are below 40, so a one-register permute reads
+  // them from the group alone; the upper half of its result is not stored.
+  void one(const uint8_t* src, uint8_t* dst) const {
+    const __m512i group = load_group(src);
+    const __m512i heads = _mm512_permutexvar_epi8(unit_heads_, group);
+    const __m512i tails = _mm512_permutexvar_epi8(unit_tails_, group);
+    store32<kStream>(dst, _mm512_castsi512_si256(bytes(heads, tails)));
+  }
+  void wide(const uint8_t* src, uint8_t* dst) const {
+    const __m512i first = load64(src), second = load64(src + 16);
+    const __m512i heads = _mm512_permutex2var_epi8(first, unit_heads_, second);
+    const __m512i tails = _mm512_permutex2var_epi8(first, unit_tails_, second);
+    store64<kStream>(dst, bytes(heads, tails));
+  }
+
+ private:
+  __m512i bytes(__m512i heads, __m512i tails) const {
+    return _mm512_mask_multishift_epi64_epi8(tails, kHeadBytes, head_bit_offsets_, heads);
+  }
+  const __m512i unit_heads_ = load_constant(kUnitHeads);
+  const __m512i unit_tails_ = load_constant(kUnitTails);
+  const __m512i head_bit_offsets_ = load_constant(kHeadBitOffsets);
+};
+
+// The in-order kernels: one group per step, its masked load before its store.
+template <bool kStream, template <bool> class Format>
+class GroupByGroup : public Format<kStream> {
+ public:
+  static constexpr int kWideGroups = 1;
+  void wide(const uint8_t* src, uint8_t* dst) const { this->one(src, dst); }
+};
+
+}  // namespace
+
+extern "C" {
+
+void convert10to16_avx512(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
+                          ptrdiff_t dst_skip) {
+  quendral::x86::convert_rows(GroupByGroup<false, To16>(), src, dst, width, rows, src_skip,
+                              dst_skip);
+}
+
+void convert10to16_avx512_2x(const uint8_t* src, uint8_t* dst, int width, int rows,
+                             ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+  quendral::x86::convert_rows(To16<false>(), src, dst, width, rows, src_skip, dst_skip);
+}
+
+void convert10to16_avx512_2x_stream(const uint8_t* src, uint8_t* dst, int width, int rows,
+                                    ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+  quendral::x86::convert_rows_streaming(To16<true>(), To16<false>(), src, dst, width, rows,
+                                        src_skip, dst_skip);
+}
+
+void convert10to8_avx512(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
+                         ptrdiff_t dst_skip) {
+  quendral::x86::convert_rows(GroupByGroup<false, To8>(), src, dst, width, rows, src_skip,
+                              dst_skip);
+}
+
+void convert10to8_avx512_2x(const uint8_t* src, uint8_t* dst, int width, int rows,
+                            ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+  quendral::x86::convert_rows(To8<false>(), src, dst, width, rows, src_skip, dst_skip);
+}
+
+void convert10to8_avx512_2x_stream(const uint8_t* src, uint8_t* dst, int width, int rows,
+                                   ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+  quendral::x86::convert_rows_streaming(To8<true>(), To8<false>(), src, dst, width, rows, src_skip,
+                                        dst_skip);
+}
+
+}  // extern "C"
