@@ -26,25 +26,41 @@ inline Units load_group(const uint8_t* src) {
   return g;
 }
 
+// The four samples of a unit as the four little-endian words sample x 64: sample k
+// (bits 10k..10k+9) moves to bits 16k+6..16k+15, a shift by 6k + 6.
+inline uint64_t unit_words(uint64_t u) {
+  return (u << 6 & 0xFFC0) | (u << 12 & 0xFFC00000) | (u << 18 & 0xFFC000000000) |
+         (u << 24 & 0xFFC0000000000000);
+}
+
+// The top eight bits of each of the unit's samples (truncated, never rounded): sample k
+// moves down by 2k + 2 to bits 8k..8k+7.
+inline uint32_t unit_bytes(uint64_t u) {
+  return static_cast<uint32_t>((u >> 2 & 0xFF) | (u >> 4 & 0xFF00) | (u >> 6 & 0xFF0000) |
+                               (u >> 8 & 0xFF000000));
+}
+
+// Byte by byte, so that the result does not depend on the host's byte order; written
+// out (not as a loop) so that compilers merge them into one store.
+inline void store_le32(uint8_t* dst, uint32_t v) {
+  dst[0] = static_cast<uint8_t>(v);
+  dst[1] = static_cast<uint8_t>(v >> 8);
+  dst[2] = static_cast<uint8_t>(v >> 16);
+  dst[3] = static_cast<uint8_t>(v >> 24);
+}
+inline void store_le64(uint8_t* dst, uint64_t v) {
+  store_le32(dst, static_cast<uint32_t>(v));
+  store_le32(dst + 4, static_cast<uint32_t>(v >> 32));
+}
+
 inline void group10to16_c(const uint8_t* src, uint8_t* dst) {
   const Units g = load_group(src);
-  for (int u = 0; u < 8; ++u) {
-    for (int k = 0; k < 4; ++k) {
-      const uint32_t word = static_cast<uint32_t>(g.unit[u] >> (10 * k) & 0x3FF) << 6;
-      dst[8 * u + 2 * k] = static_cast<uint8_t>(word);
-      dst[8 * u + 2 * k + 1] = static_cast<uint8_t>(word >> 8);
-    }
-  }
+  for (int u = 0; u < 8; ++u) store_le64(dst + 8 * u, unit_words(g.unit[u]));
 }
 
 inline void group10to8_c(const uint8_t* src, uint8_t* dst) {
   const Units g = load_group(src);
-  for (int u = 0; u < 8; ++u) {
-    for (int k = 0; k < 4; ++k) {
-      // The top eight of a sample's ten bits: truncated, never rounded.
-      dst[4 * u + k] = static_cast<uint8_t>(g.unit[u] >> (10 * k + 2));
-    }
-  }
+  for (int u = 0; u < 8; ++u) store_le32(dst + 4 * u, unit_bytes(g.unit[u]));
 }
 
 template <int kDstGroupBytes, void (*Group)(const uint8_t*, uint8_t*)>
