@@ -1,12 +1,15 @@
 // Conversion speed beside memcpy of the same output bytes, for every kernel set the CPU
 // runs, through the same walker and kernel choice as the exported functions.
 //
-// Each iteration converts a frame (or its four quarters on four threads) and then copies
-// as many bytes as the conversion wrote (on as many threads); both are timed separately
-// and reported side by side, so a slower or busier machine moves both alike. The reported
-// time and bytes per second are the conversion's; `x_memcpy` is its speed over memcpy's.
+// For each function, frame size and thread count, memcpy of the bytes the conversion
+// writes runs first (on as many threads: four quarters on four threads), then each kernel
+// set converts the frame (or its four quarters, parts 3 to 6, on four threads); `x_memcpy`
+// is a conversion's speed over that memcpy's. Each runs on its own, not interleaved: an
+// operation that leaves dirty lines in the caches (memcpy, ordinary stores) would have
+// them written back at the expense of the next one.
 // Frames larger than the caches cycle through enough buffer sets that every iteration
-// starts with cold buffers; the small frame stays in cache.
+// starts with cold buffers; the small frame stays in cache. The summary at the end
+// repeats every case's speed with its ratios.
 //
 //   scripts/bench.sh [benchmark options]     e.g. --benchmark_filter=3840x2160
 #include <benchmark/benchmark.h>
@@ -15,6 +18,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -150,22 +154,15 @@ class Crew {
   std::atomic<bool> stop_{false};
 };
 
-struct Result {
+// What a registered benchmark measures. Cases that differ only in `set` share a key.
+struct Case {
   std::string function, frame, threads, set;
-  double bytes_per_second, memcpy_bytes_per_second;
+  std::string key() const { return function + "/" + frame + "/" + threads; }
 };
-std::vector<Result> results;
+std::map<std::string, Case> cases;  // by benchmark name
 
-void record(const Result& r) {
-  for (Result& old : results) {
-    if (old.function == r.function && old.frame == r.frame && old.threads == r.threads &&
-        old.set == r.set) {
-      old = r;  // the benchmark's final run, with the most iterations, is the one reported
-      return;
-    }
-  }
-  results.push_back(r);
-}
+// The latest memcpy speed of each key, for the x_memcpy counter of the cases after it.
+std::map<std::string, double> latest_memcpy;
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -182,89 +179,133 @@ void convert(Format format, const quendral::KernelSet& set, const FrameSize& f, 
   }
 }
 
-void bench_frame(benchmark::State& state, Format format, const quendral::KernelSet* set,
-                 FrameSize f, bool quarters) {
+// One case: a kernel set converting frames, or (set null) memcpy of the bytes that such a
+// conversion writes, on one thread or as four quarters on four.
+void bench_frame(benchmark::State& state, const Case* c, Format format,
+                 const quendral::KernelSet* set, FrameSize f, bool quarters) {
   const std::vector<BufferSet>& sets = buffer_sets(f);
   const size_t rows = frame_rows(f), row_bytes = dst_stride(f, format);
-  const size_t out_bytes = rows * row_bytes;
+  // Part k of `parts`: the rows that the slices of the exported functions take.
+  auto copy = [&](const BufferSet& b, size_t k, size_t parts) {
+    const size_t first = k * rows / parts * row_bytes, end = (k + 1) * rows / parts * row_bytes;
+    memcpy(b.copy_to->data() + first, b.copy_from->data() + first, end - first);
+  };
   std::unique_ptr<Crew> crew = quarters ? std::make_unique<Crew>() : nullptr;
-  double convert_seconds = 0, memcpy_seconds = 0;
+  double seconds = 0;
   size_t next = 0;
   for (auto _ : state) {
     const BufferSet& b = sets[next];
     next = next + 1 == sets.size() ? 0 : next + 1;
-
-    auto start = std::chrono::steady_clock::now();
-    if (quarters) {
-      crew->run([&](int k) { convert(format, *set, f, b.src->data(), b.dst->data(), 3 + k); });
+    const auto start = std::chrono::steady_clock::now();
+    if (set == nullptr) {
+      if (quarters) {
+        crew->run([&](int k) { copy(b, k, 4); });
+      } else {
+        copy(b, 0, 1);
+      }
+      benchmark::DoNotOptimize(b.copy_to->data());
     } else {
-      convert(format, *set, f, b.src->data(), b.dst->data(), 0);
+      if (quarters) {
+        crew->run([&](int k) { convert(format, *set, f, b.src->data(), b.dst->data(), 3 + k); });
+      } else {
+        convert(format, *set, f, b.src->data(), b.dst->data(), 0);
+      }
+      benchmark::DoNotOptimize(b.dst->data());
     }
     const double elapsed = seconds_since(start);
     state.SetIterationTime(elapsed);
-    convert_seconds += elapsed;
-    benchmark::DoNotOptimize(b.dst->data());
-
-    start = std::chrono::steady_clock::now();
-    if (quarters) {
-      // The bytes the quarters write: the frame's rows split as the slices split them.
-      crew->run([&](int k) {
-        const size_t first = k * rows / 4 * row_bytes, end = (k + 1) * rows / 4 * row_bytes;
-        memcpy(b.copy_to->data() + first, b.copy_from->data() + first, end - first);
-      });
-    } else {
-      memcpy(b.copy_to->data(), b.copy_from->data(), out_bytes);
-    }
-    memcpy_seconds += seconds_since(start);
-    benchmark::DoNotOptimize(b.copy_to->data());
+    seconds += elapsed;
   }
 
-  const double bytes = static_cast<double>(out_bytes) * static_cast<double>(state.iterations());
+  const double bytes = static_cast<double>(rows * row_bytes) * state.iterations();
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
-  if (convert_seconds <= 0 || memcpy_seconds <= 0) return;
-  state.counters["memcpy_bytes_per_second"] = bytes / memcpy_seconds;
-  state.counters["x_memcpy"] = memcpy_seconds / convert_seconds;
-  record({format == Format::k16 ? "to16" : "to8", frame_name(f), quarters ? "4" : "1", set->name,
-          bytes / convert_seconds, bytes / memcpy_seconds});
-}
-
-// Speeds and ratios of the whole run, one line per function, frame and thread count.
-void print_summary() {
-  if (results.empty()) return;
-  printf(
-      "\nGB/s of output; x memcpy: over memcpy of the same bytes on as many threads, in the "
-      "same\niterations; x portable: over the portable kernels.\n");
-  printf("%-5s %-10s %-7s %-9s %8s %8s %9s %11s\n", "func", "frame", "threads", "kernels", "GB/s",
-         "memcpy", "x memcpy", "x portable");
-  for (const Result& r : results) {
-    double portable = 0;
-    for (const Result& p : results) {
-      if (p.function == r.function && p.frame == r.frame && p.threads == r.threads &&
-          p.set == std::string("portable")) {
-        portable = p.bytes_per_second;
-      }
-    }
-    printf("%-5s %-10s %-7s %-9s %8.2f %8.2f %9.2f", r.function.c_str(), r.frame.c_str(),
-           r.threads.c_str(), r.set.c_str(), r.bytes_per_second / 1e9,
-           r.memcpy_bytes_per_second / 1e9, r.bytes_per_second / r.memcpy_bytes_per_second);
-    if (portable > 0) printf(" %11.2f", r.bytes_per_second / portable);
-    printf("\n");
+  if (seconds <= 0) return;
+  if (set == nullptr) {
+    latest_memcpy[c->key()] = bytes / seconds;
+  } else if (latest_memcpy.count(c->key()) != 0) {
+    state.counters["x_memcpy"] = bytes / seconds / latest_memcpy[c->key()];
   }
 }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The console output, plus every run's speed kept for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const auto speed = run.counters.find("bytes_per_second");
+      if (run.error_occurred || run.run_type != Run::RT_Iteration || speed == run.counters.end()) {
+        continue;
+      }
+      speeds_[run.run_name.function_name].push_back(speed->second);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  // One line per case: the median over repetitions, memcpy's beside it, and the ratios.
+  void print_summary() const {
+    std::map<std::string, double> memcpy_speed, portable_speed;
+    for (const auto& [name, speeds] : speeds_) {
+      const Case& c = cases.at(name);
+      if (c.set == "memcpy") memcpy_speed[c.key()] = median(speeds);
+      if (c.set == "portable") portable_speed[c.key()] = median(speeds);
+    }
+    printf(
+        "\nGB/s of output (median of the repetitions). x memcpy: over memcpy of the same bytes "
+        "on as\nmany threads, in the same run; x portable: over the portable kernels.\n");
+    printf("%-5s %-10s %-7s %-9s %8s %8s %9s %11s\n", "func", "frame", "threads", "kernels", "GB/s",
+           "memcpy", "x memcpy", "x portable");
+    for (const std::string& name : order) {
+      const auto found = speeds_.find(name);
+      if (found == speeds_.end()) continue;
+      const Case& c = cases.at(name);
+      if (c.set == "memcpy") continue;
+      const double speed = median(found->second);
+      printf("%-5s %-10s %-7s %-9s %8.2f", c.function.c_str(), c.frame.c_str(), c.threads.c_str(),
+             c.set.c_str(), speed / 1e9);
+      const auto baseline = memcpy_speed.find(c.key());
+      if (baseline != memcpy_speed.end()) {
+        printf(" %8.2f %9.2f", baseline->second / 1e9, speed / baseline->second);
+      } else {
+        printf(" %8s %9s", "-", "-");
+      }
+      const auto portable = portable_speed.find(c.key());
+      if (portable != portable_speed.end()) printf(" %11.2f", speed / portable->second);
+      printf("\n");
+    }
+  }
+
+  std::vector<std::string> order;  // benchmark names in registration order
+
+ private:
+  std::map<std::string, std::vector<double>> speeds_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  SummaryReporter reporter;
   const quendral::KernelSet* const* sets;
   const int count = quendral::usable_kernel_sets(&sets);
   for (const FrameSize& f : kFrames) {
     for (const bool quarters : {false, true}) {
       for (const Format format : {Format::k16, Format::k8}) {
-        for (int i = 0; i < count; ++i) {
-          const std::string name = std::string(format == Format::k16 ? "to16/" : "to8/") +
-                                   frame_name(f) + (quarters ? "/4_threads/" : "/1_thread/") +
-                                   sets[i]->name;
-          benchmark::RegisterBenchmark(name.c_str(), bench_frame, format, sets[i], f, quarters)
+        // memcpy first: the kernel sets after it are compared with it.
+        for (int i = -1; i < count; ++i) {
+          const quendral::KernelSet* set = i < 0 ? nullptr : sets[i];
+          const Case c = {format == Format::k16 ? "to16" : "to8", frame_name(f),
+                          quarters ? "4" : "1", set == nullptr ? "memcpy" : set->name};
+          const std::string name =
+              c.function + "/" + c.frame + (quarters ? "/4_threads/" : "/1_thread/") + c.set;
+          const Case* registered = &(cases[name] = c);
+          reporter.order.push_back(name);
+          benchmark::RegisterBenchmark(name.c_str(), bench_frame, registered, format, set, f,
+                                       quarters)
               ->UseManualTime()
               ->Unit(benchmark::kMicrosecond);
         }
@@ -273,8 +314,8 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  print_summary();
+  reporter.print_summary();
   return 0;
 }

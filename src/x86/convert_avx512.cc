@@ -1,6 +1,6 @@
 // AVX-512 kernels (compiled with -mavx512f -mavx512bw -mavx512vbmi).
 //
-// A byte permute (vpermb) indexes a whole group at once, and the multishift
+// A byte permute of two registers (vpermt2b) indexes a whole group at once, and the multishift
 // (vpmultishiftqb) takes for each output byte the eight bits at any bit offset of its
 // 64-bit lane, so a sample no longer has to be moved by whole bytes:
 // - 16-bit output: each 64-bit lane gets the five bytes of one unit (four samples). Word j
@@ -11,8 +11,11 @@
 //   multishift takes samples 0 to 2 of each unit; the units' last bytes, which are sample 3
 //   as it is, come from a second permute and stay where the multishift is masked off.
 //
-// Only whole groups are loaded: a single group with a load masked to its 40 bytes, two
-// groups (80 bytes) with loads of the 64 bytes at their start and at their byte 16.
+// Loads are 32 bytes wide at most: whole 64-byte loads (masked ones too) run far slower
+// here when they miss the caches. A group is a 32-byte load of its bytes 0..31 and an
+// 8-byte load of bytes 32..39; two groups (80 bytes) are 32-byte loads of bytes 0..31,
+// 32..63 and 48..79.
+
 // GCC 12's intrinsics start some results from an undefined register value, which
 // -Wmaybe-uninitialized reports at every use; the value is fully overwritten.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -33,19 +36,23 @@ struct alignas(64) ByteVector {
 
 inline __m512i load_constant(const ByteVector& v) { return _mm512_load_si512(v.byte); }
 
-// Permute indices for two groups held as group bytes 0..63 (indices 0..63) and group
-// bytes 16..79 (indices 64..127): bytes below 64 come from the first register.
+// Where a two-register permute finds group byte `byte`: group bytes 0..31 in the first
+// register and 32..39 in the second.
+constexpr uint8_t group_index(int byte) {
+  return static_cast<uint8_t>(byte < 32 ? byte : 64 + byte - 32);
+}
+// The same for two groups: bytes 0..63 in the first register and 48..79 in the second.
 constexpr uint8_t pair_index(int byte) {
-  return static_cast<uint8_t>(byte < 64 ? byte : byte + 48);
+  return static_cast<uint8_t>(byte < 64 ? byte : 64 + byte - 48);
 }
 
 // 16-bit output: 64-bit lane u takes the five bytes of unit u (its last byte repeated to
-// fill the lane), from a register that holds the group from its byte `at` on.
-constexpr ByteVector unit_per_lane(int at) {
+// fill the lane).
+constexpr ByteVector unit_per_lane() {
   ByteVector v{};
   for (int i = 0; i < 64; ++i) {
     const int unit = i / 8, byte = i % 8 < 5 ? i % 8 : 4;
-    v.byte[i] = static_cast<uint8_t>(5 * unit + byte + at);
+    v.byte[i] = group_index(5 * unit + byte);
   }
   return v;
 }
@@ -60,23 +67,17 @@ constexpr ByteVector word_bit_offsets() {
   return v;
 }
 
-// 8-bit output: bytes 4h..4h+3 of 64-bit lane q take bytes 0..3 of unit 2q + h.
-constexpr ByteVector unit_heads() {
+// 8-bit output: bytes 4h..4h+3 of 64-bit lane q take bytes 0..3 of unit 2q + h (heads),
+// or byte 4 of the unit in each of them (tails), through `index` (group_index for one
+// group, whose units fill lanes 0..3, or pair_index for two).
+constexpr ByteVector unit_heads(uint8_t (*index)(int)) {
   ByteVector v{};
-  for (int i = 0; i < 64; ++i) {
-    const int unit = 2 * (i / 8) + i % 8 / 4;
-    v.byte[i] = pair_index(5 * unit + i % 4);
-  }
+  for (int i = 0; i < 64; ++i) v.byte[i] = index(5 * (2 * (i / 8) + i % 8 / 4) + i % 4);
   return v;
 }
-
-// Byte 4 of each unit, for output bytes 4h + 3 of 64-bit lane q (unit 2q + h).
-constexpr ByteVector unit_tails() {
+constexpr ByteVector unit_tails(uint8_t (*index)(int)) {
   ByteVector v{};
-  for (int i = 0; i < 64; ++i) {
-    const int unit = 2 * (i / 8) + i % 8 / 4;
-    v.byte[i] = pair_index(5 * unit + 4);
-  }
+  for (int i = 0; i < 64; ++i) v.byte[i] = index(5 * (2 * (i / 8) + i % 8 / 4) + 4);
   return v;
 }
 
@@ -91,20 +92,38 @@ constexpr ByteVector head_bit_offsets() {
   return v;
 }
 
-constexpr ByteVector kUnitPerLane = unit_per_lane(0);
-constexpr ByteVector kUnitPerLaneAt24 = unit_per_lane(24);
+constexpr ByteVector kUnitPerLane = unit_per_lane();
 constexpr ByteVector kWordBitOffsets = word_bit_offsets();
-constexpr ByteVector kUnitHeads = unit_heads();
-constexpr ByteVector kUnitTails = unit_tails();
+constexpr ByteVector kGroupHeads = unit_heads(group_index);
+constexpr ByteVector kGroupTails = unit_tails(group_index);
+constexpr ByteVector kPairHeads = unit_heads(pair_index);
+constexpr ByteVector kPairTails = unit_tails(pair_index);
 constexpr ByteVector kHeadBitOffsets = head_bit_offsets();
 
-// The bytes of one group; the others stay zero and are not touched in memory.
-constexpr __mmask64 kGroupLoad = (__mmask64{1} << kGroupBytes) - 1;
 // Output bytes 0..2 and 4..6 of every 64-bit lane come from the multishift.
 constexpr __mmask64 kHeadBytes = 0x7777777777777777;
 
-inline __m512i load_group(const uint8_t* src) { return _mm512_maskz_loadu_epi8(kGroupLoad, src); }
-inline __m512i load64(const uint8_t* src) { return _mm512_loadu_si512(src); }
+inline __m256i load32(const uint8_t* src) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+}
+
+// A group as two permute tables: bytes 0..31, and bytes 32..39 (the rest zero).
+struct Group {
+  __m512i low, high;
+};
+inline Group load_group(const uint8_t* src) {
+  const __m128i last8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 32));
+  return {_mm512_castsi256_si512(load32(src)), _mm512_castsi128_si512(last8)};
+}
+
+// Two groups as two permute tables: bytes 0..63, and bytes 48..79.
+struct Pair {
+  __m512i low, high;
+};
+inline Pair load_pair(const uint8_t* src) {
+  const __m512i low = _mm512_inserti64x4(_mm512_castsi256_si512(load32(src)), load32(src + 32), 1);
+  return {low, _mm512_castsi256_si512(load32(src + 48))};
+}
 
 template <bool kStream>
 inline void store64(uint8_t* dst, __m512i v) {
@@ -132,22 +151,20 @@ class To16 {
   static constexpr int kStoreAlignment = 64;
 
   void one(const uint8_t* src, uint8_t* dst) const {
-    store64<kStream>(dst, words(_mm512_permutexvar_epi8(unit_per_lane_, load_group(src))));
+    store64<kStream>(dst, words(load_group(src)));
   }
   void wide(const uint8_t* src, uint8_t* dst) const {
-    const __m512i first = load64(src), second = load64(src + 16);
-    const __m512i a = _mm512_permutexvar_epi8(unit_per_lane_, first);
-    const __m512i b = _mm512_permutexvar_epi8(unit_per_lane_at_24_, second);
+    const Group a = load_group(src), b = load_group(src + kGroupBytes);
     store64<kStream>(dst, words(a));
     store64<kStream>(dst + kDstGroupBytes, words(b));
   }
 
  private:
-  __m512i words(__m512i units) const {
+  __m512i words(const Group& g) const {
+    const __m512i units = _mm512_permutex2var_epi8(g.low, unit_per_lane_, g.high);
     return _mm512_and_si512(_mm512_multishift_epi64_epi8(word_bit_offsets_, units), sample_bits_);
   }
   const __m512i unit_per_lane_ = load_constant(kUnitPerLane);
-  const __m512i unit_per_lane_at_24_ = load_constant(kUnitPerLaneAt24);
   const __m512i word_bit_offsets_ = load_constant(kWordBitOffsets);
   const __m512i sample_bits_ = _mm512_set1_epi16(static_cast<short>(0xFFC0));
 };
@@ -159,18 +176,17 @@ class To8 {
   static constexpr int kDstGroupBytes = 32;
   static constexpr int kStoreAlignment = 64;
 
-  // The indices of a pair's first group are below 40, so a one-register permute reads
-  // them from the group alone; the upper half of its result is not stored.
+  // One group fills 64-bit lanes 0..3; the upper half of the result is not stored.
   void one(const uint8_t* src, uint8_t* dst) const {
-    const __m512i group = load_group(src);
-    const __m512i heads = _mm512_permutexvar_epi8(unit_heads_, group);
-    const __m512i tails = _mm512_permutexvar_epi8(unit_tails_, group);
+    const Group g = load_group(src);
+    const __m512i heads = _mm512_permutex2var_epi8(g.low, group_heads_, g.high);
+    const __m512i tails = _mm512_permutex2var_epi8(g.low, group_tails_, g.high);
     store32<kStream>(dst, _mm512_castsi512_si256(bytes(heads, tails)));
   }
   void wide(const uint8_t* src, uint8_t* dst) const {
-    const __m512i first = load64(src), second = load64(src + 16);
-    const __m512i heads = _mm512_permutex2var_epi8(first, unit_heads_, second);
-    const __m512i tails = _mm512_permutex2var_epi8(first, unit_tails_, second);
+    const Pair p = load_pair(src);
+    const __m512i heads = _mm512_permutex2var_epi8(p.low, pair_heads_, p.high);
+    const __m512i tails = _mm512_permutex2var_epi8(p.low, pair_tails_, p.high);
     store64<kStream>(dst, bytes(heads, tails));
   }
 
@@ -178,8 +194,10 @@ class To8 {
   __m512i bytes(__m512i heads, __m512i tails) const {
     return _mm512_mask_multishift_epi64_epi8(tails, kHeadBytes, head_bit_offsets_, heads);
   }
-  const __m512i unit_heads_ = load_constant(kUnitHeads);
-  const __m512i unit_tails_ = load_constant(kUnitTails);
+  const __m512i group_heads_ = load_constant(kGroupHeads);
+  const __m512i group_tails_ = load_constant(kGroupTails);
+  const __m512i pair_heads_ = load_constant(kPairHeads);
+  const __m512i pair_tails_ = load_constant(kPairTails);
   const __m512i head_bit_offsets_ = load_constant(kHeadBitOffsets);
 };
 
