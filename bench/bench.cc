@@ -42,9 +42,10 @@ struct FrameSize {
 
 constexpr FrameSize kFrames[] = {{256, 64, true}, {1920, 1080, false}, {3840, 2160, false}};
 
-// Frames that do not fit cycle through buffers adding up to at least this much, several
-// times the caches of a current desktop or server (this machine: 32 MB of L3).
-constexpr size_t kColdPoolBytes = size_t{256} << 20;
+// Frames that do not fit in the caches cycle through buffer sets until each operation
+// has touched at least this much, several times the caches of a current desktop or
+// server (this machine: 32 MB of L3), before it comes back to the first set.
+constexpr size_t kColdCycleBytes = size_t{256} << 20;
 
 std::string frame_name(const FrameSize& f) {
   return std::to_string(f.width) + "x" + std::to_string(f.height);
@@ -56,13 +57,18 @@ int dst_stride(const FrameSize& f, Format format) {
   return f.width * (format == Format::k16 ? 2 : 1);
 }
 
-// Page-aligned memory, written once so that no page fault lands in a timed loop.
+// Page-aligned memory, written once so that no page fault lands in a timed loop: random
+// bytes for a source, zeros for a destination.
 class Buffer {
  public:
-  explicit Buffer(size_t bytes, uint64_t seed) : bytes_((bytes + 4095) / 4096 * 4096) {
+  Buffer(size_t bytes, uint64_t seed) : bytes_((bytes + 4095) / 4096 * 4096) {
     data_ = static_cast<uint8_t*>(aligned_alloc(4096, bytes_));
     if (data_ == nullptr) abort();
-    uint64_t x = seed * 0x9E3779B97F4A7C15u + 1;
+    if (seed == 0) {
+      memset(data_, 0, bytes_);
+      return;
+    }
+    uint64_t x = seed * 0x9E3779B97F4A7C15u;
     for (size_t i = 0; i < bytes_; i += 8) {  // xorshift: random enough, and quick
       x ^= x << 13;
       x ^= x >> 7;
@@ -80,11 +86,11 @@ class Buffer {
   uint8_t* data_;
 };
 
-// The buffer sets of one frame size: packed source and destination for the conversion,
-// source and destination for memcpy. Destinations are sized for 16-bit output; 8-bit
-// output uses the first half of the same memory.
+// One buffer set: the packed source and destination of a conversion, and where memcpy
+// copies that destination to. Destinations are sized for 16-bit output; 8-bit output
+// uses the first half of the same memory.
 struct BufferSet {
-  std::unique_ptr<Buffer> src, dst, copy_from, copy_to;
+  std::unique_ptr<Buffer> src, dst, copy_to;
 };
 
 const std::vector<BufferSet>& buffer_sets(const FrameSize& f) {
@@ -93,13 +99,12 @@ const std::vector<BufferSet>& buffer_sets(const FrameSize& f) {
   if (sets.empty()) {
     const size_t src_bytes = size_t{1} * frame_rows(f) * src_stride(f);
     const size_t dst_bytes = size_t{1} * frame_rows(f) * dst_stride(f, Format::k16);
-    const size_t set_bytes = src_bytes + 3 * dst_bytes;
-    const size_t count = f.fits_in_cache ? 1 : (kColdPoolBytes + set_bytes - 1) / set_bytes;
+    // The operation touching least per frame is memcpy of the 8-bit output: dst_bytes.
+    const size_t count = f.fits_in_cache ? 1 : (kColdCycleBytes + dst_bytes - 1) / dst_bytes;
     for (size_t i = 0; i < count; ++i) {
-      sets.push_back({std::make_unique<Buffer>(src_bytes, 4 * i),
-                      std::make_unique<Buffer>(dst_bytes, 4 * i + 1),
-                      std::make_unique<Buffer>(dst_bytes, 4 * i + 2),
-                      std::make_unique<Buffer>(dst_bytes, 4 * i + 3)});
+      sets.push_back({std::make_unique<Buffer>(src_bytes, i + 1),
+                      std::make_unique<Buffer>(dst_bytes, 0),
+                      std::make_unique<Buffer>(dst_bytes, 0)});
     }
   }
   return sets;
@@ -188,7 +193,7 @@ void bench_frame(benchmark::State& state, const Case* c, Format format,
   // Part k of `parts`: the rows that the slices of the exported functions take.
   auto copy = [&](const BufferSet& b, size_t k, size_t parts) {
     const size_t first = k * rows / parts * row_bytes, end = (k + 1) * rows / parts * row_bytes;
-    memcpy(b.copy_to->data() + first, b.copy_from->data() + first, end - first);
+    memcpy(b.copy_to->data() + first, b.dst->data() + first, end - first);
   };
   std::unique_ptr<Crew> crew = quarters ? std::make_unique<Crew>() : nullptr;
   double seconds = 0;
@@ -227,10 +232,9 @@ void bench_frame(benchmark::State& state, const Case* c, Format format,
   }
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+// The fastest repetition: on a shared machine, the one least slowed by others.
+double fastest(const std::vector<double>& speeds) {
+  return *std::max_element(speeds.begin(), speeds.end());
 }
 
 // The console output, plus every run's speed kept for the summary.
@@ -247,17 +251,17 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
 
-  // One line per case: the median over repetitions, memcpy's beside it, and the ratios.
+  // One line per case: the fastest repetition, memcpy's beside it, and the ratios.
   void print_summary() const {
     std::map<std::string, double> memcpy_speed, portable_speed;
     for (const auto& [name, speeds] : speeds_) {
       const Case& c = cases.at(name);
-      if (c.set == "memcpy") memcpy_speed[c.key()] = median(speeds);
-      if (c.set == "portable") portable_speed[c.key()] = median(speeds);
+      if (c.set == "memcpy") memcpy_speed[c.key()] = fastest(speeds);
+      if (c.set == "portable") portable_speed[c.key()] = fastest(speeds);
     }
     printf(
-        "\nGB/s of output (median of the repetitions). x memcpy: over memcpy of the same bytes "
-        "on as\nmany threads, in the same run; x portable: over the portable kernels.\n");
+        "\nGB/s of output (fastest repetition). x memcpy: over memcpy of the same bytes on as "
+        "many\nthreads, in the same run; x portable: over the portable kernels.\n");
     printf("%-5s %-10s %-7s %-9s %8s %8s %9s %11s\n", "func", "frame", "threads", "kernels", "GB/s",
            "memcpy", "x memcpy", "x portable");
     for (const std::string& name : order) {
@@ -265,7 +269,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       if (found == speeds_.end()) continue;
       const Case& c = cases.at(name);
       if (c.set == "memcpy") continue;
-      const double speed = median(found->second);
+      const double speed = fastest(found->second);
       printf("%-5s %-10s %-7s %-9s %8.2f", c.function.c_str(), c.frame.c_str(), c.threads.c_str(),
              c.set.c_str(), speed / 1e9);
       const auto baseline = memcpy_speed.find(c.key());

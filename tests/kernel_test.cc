@@ -188,20 +188,24 @@ TEST_P(EveryKernel, MatchesTheReferenceOnRandomRowsWithSkipsOfBothSigns) {
 }
 
 TEST_P(EveryKernel, ReadsEachGroupBeforeWritingIt) {
-  // Output written over the group's own source: only a kernel that reads all 40 bytes
-  // before its first store, group after group, gets this right. The plane walker gives
-  // overlapping calls to the in-order kernels alone.
+  // Output written over the source, before it (in place and below) or after it, where a
+  // group's output lands on the source of the groups after it: only a kernel that reads
+  // all 40 bytes of a group before its first store, group after group, gets this right.
+  // The plane walker gives overlapping calls to the in-order kernels alone.
   const KernelCase& c = GetParam();
   if (!c.in_order) GTEST_SKIP() << "only for calls whose buffers do not overlap";
   std::mt19937 rng(7);
-  for (int shift = 0; shift <= 24; shift += 8) {
-    const int groups = 4;
-    std::vector<uint8_t> memory(shift + groups * c.dst_group_bytes() + 64);
+  constexpr int kGroups = 5;
+  for (const int dst_from_src : {-24, -16, -8, -1, 0, 1, 8, 9, 24, 40, 41, 63}) {
+    const int src_at = dst_from_src < 0 ? -dst_from_src : 0;
+    std::vector<uint8_t> memory(64 + kGroups * c.dst_group_bytes() + 64);
     qtest::fill_random(memory, rng);
     std::vector<uint8_t> expected = memory;
-    qtest::model_call(c.out, expected.data() + shift, expected.data(), groups * 32, 1, 0, 0, 0);
-    c.kernel()(memory.data() + shift, memory.data(), groups * 32, 1, 0, 0);
-    ASSERT_EQ(memory, expected) << "destination " << shift << " bytes before the source";
+    qtest::model_call(c.out, expected.data() + src_at, expected.data() + src_at + dst_from_src,
+                      kGroups * 32, 1, 0, 0, 0);
+    c.kernel()(memory.data() + src_at, memory.data() + src_at + dst_from_src, kGroups * 32, 1, 0,
+               0);
+    ASSERT_EQ(memory, expected) << "destination at source + " << dst_from_src;
   }
 }
 
