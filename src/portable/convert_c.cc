@@ -4,6 +4,7 @@
 // little-endian bit stream. All 40 bytes are read before the first output byte is
 // written, so the kernel keeps its contract when the destination overlaps the source.
 #include <stdint.h>
+#include <string.h>
 
 #include "../geometry.h"
 #include "../kernels.h"
@@ -12,17 +13,28 @@ namespace {
 
 using quendral::kGroupBytes;
 
+inline uint64_t load_le64(const uint8_t* src) {
+  uint64_t v;
+  memcpy(&v, src, sizeof(v));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  return v;
+}
+
+// Unit u holds group bytes 5u..5u+4 in its bits 0..39; the bits above are the next unit's
+// and nothing reads them. Units 0..6 are eight-byte loads from their first byte, unit 7
+// one that ends with the group's last byte.
 struct Units {
-  uint64_t unit[8];  // unit u: group bytes 5u..5u+4 as one 40-bit little-endian value
+  uint64_t unit[8];
 };
 
 inline Units load_group(const uint8_t* src) {
   Units g;
-  for (int u = 0; u < 8; ++u) {
-    const uint8_t* b = src + 5 * u;
-    g.unit[u] = uint64_t{b[0]} | uint64_t{b[1]} << 8 | uint64_t{b[2]} << 16 | uint64_t{b[3]} << 24 |
-                uint64_t{b[4]} << 32;
-  }
+  // Unrolled, so that the units stay in registers.
+#pragma GCC unroll 8
+  for (int u = 0; u < 7; ++u) g.unit[u] = load_le64(src + 5 * u);
+  g.unit[7] = load_le64(src + kGroupBytes - 8) >> 24;
   return g;
 }
 
@@ -40,26 +52,30 @@ inline uint32_t unit_bytes(uint64_t u) {
                                (u >> 8 & 0xFF000000));
 }
 
-// Byte by byte, so that the result does not depend on the host's byte order; written
-// out (not as a loop) so that compilers merge them into one store.
-inline void store_le32(uint8_t* dst, uint32_t v) {
-  dst[0] = static_cast<uint8_t>(v);
-  dst[1] = static_cast<uint8_t>(v >> 8);
-  dst[2] = static_cast<uint8_t>(v >> 16);
-  dst[3] = static_cast<uint8_t>(v >> 24);
-}
+// Little-endian stores of a whole register, whatever the host's byte order (a byte
+// swap first on a big-endian one); compilers make each one a single store.
 inline void store_le64(uint8_t* dst, uint64_t v) {
-  store_le32(dst, static_cast<uint32_t>(v));
-  store_le32(dst + 4, static_cast<uint32_t>(v >> 32));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  memcpy(dst, &v, sizeof(v));
+}
+inline void store_le32(uint8_t* dst, uint32_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap32(v);
+#endif
+  memcpy(dst, &v, sizeof(v));
 }
 
 inline void group10to16_c(const uint8_t* src, uint8_t* dst) {
   const Units g = load_group(src);
+#pragma GCC unroll 8
   for (int u = 0; u < 8; ++u) store_le64(dst + 8 * u, unit_words(g.unit[u]));
 }
 
 inline void group10to8_c(const uint8_t* src, uint8_t* dst) {
   const Units g = load_group(src);
+#pragma GCC unroll 8
   for (int u = 0; u < 8; ++u) store_le32(dst + 4 * u, unit_bytes(g.unit[u]));
 }
 
