@@ -253,11 +253,12 @@ TEST_P(EveryKernel, StaysInsideRowsOfOneToNineGroupsFlushAgainstGuardPages) {
 TEST_P(EveryKernel, MatchesTheReferenceAtEveryDestinationAlignment) {
   // Streaming stores need an aligned destination, and a streaming kernel falls back to
   // ordinary stores row by row where it has none: every offset from a 64-byte boundary,
-  // with rows whose alignment alternates (a stride of 32 more than the row).
+  // with rows whose alignment alternates (a stride of 32 more than the row). Rows of 1
+  // to 3 groups are never streamed; 4, 5 and 7 end in every mix of wide and narrow steps.
   const KernelCase& c = GetParam();
   std::mt19937 rng(64);
   constexpr int kRows = 3;
-  for (const int groups : {1, 2, 3}) {
+  for (const int groups : {1, 4, 5, 7}) {
     const ptrdiff_t src_stride = groups * 40 + 3;
     const ptrdiff_t dst_stride = groups * c.dst_group_bytes() + 32;
     std::vector<uint8_t> src(kRows * src_stride);

@@ -53,10 +53,14 @@ inline void convert_rows(const Step& step, const uint8_t* src, uint8_t* dst, int
   }
 }
 
+// Rows shorter than this many groups are not worth streaming: they fill few whole cache
+// lines, and the plane walker's tail step reads its single group's output right back.
+constexpr int kMinStreamedGroups = 4;
+
 // Rows written with non-temporal stores. Those need an aligned destination; a row whose
-// first output byte is not aligned for them is written with ordinary stores instead.
-// The fence makes the streamed bytes visible to other threads before the call returns,
-// like ordinary stores.
+// first output byte is not aligned for them, or a short one, is written with ordinary
+// stores instead. The fence makes the streamed bytes visible to other threads before the
+// call returns, like ordinary stores.
 template <class StreamStep, class PlainStep>
 inline void convert_rows_streaming(const StreamStep& stream, const PlainStep& plain,
                                    const uint8_t* src, uint8_t* dst, int width, int rows,
@@ -64,6 +68,10 @@ inline void convert_rows_streaming(const StreamStep& stream, const PlainStep& pl
   static_assert(StreamStep::kDstGroupBytes == PlainStep::kDstGroupBytes, "one output format");
   constexpr uintptr_t kMisalignment = StreamStep::kStoreAlignment - 1;
   const int groups = width / kGroupSamples;
+  if (groups < kMinStreamedGroups) {
+    convert_rows(plain, src, dst, width, rows, src_skip, dst_skip);
+    return;
+  }
   for (;;) {
     if ((reinterpret_cast<uintptr_t>(dst) & kMisalignment) == 0) {
       convert_row(stream, src, dst, groups);
