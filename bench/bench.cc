@@ -196,33 +196,39 @@ void bench_frame(benchmark::State& state, const Case* c, Format format,
     memcpy(b.copy_to->data() + first, b.dst->data() + first, end - first);
   };
   std::unique_ptr<Crew> crew = quarters ? std::make_unique<Crew>() : nullptr;
+  // A frame in cache takes well under a microsecond: each timed iteration converts it
+  // several times, so that reading the clock costs next to nothing.
+  const int frames_per_iteration = f.fits_in_cache ? 16 : 1;
   double seconds = 0;
   size_t next = 0;
   for (auto _ : state) {
     const BufferSet& b = sets[next];
     next = next + 1 == sets.size() ? 0 : next + 1;
     const auto start = std::chrono::steady_clock::now();
-    if (set == nullptr) {
-      if (quarters) {
-        crew->run([&](int k) { copy(b, k, 4); });
+    for (int i = 0; i < frames_per_iteration; ++i) {
+      if (set == nullptr) {
+        if (quarters) {
+          crew->run([&](int k) { copy(b, k, 4); });
+        } else {
+          copy(b, 0, 1);
+        }
+        benchmark::DoNotOptimize(b.copy_to->data());
       } else {
-        copy(b, 0, 1);
+        if (quarters) {
+          crew->run([&](int k) { convert(format, *set, f, b.src->data(), b.dst->data(), 3 + k); });
+        } else {
+          convert(format, *set, f, b.src->data(), b.dst->data(), 0);
+        }
+        benchmark::DoNotOptimize(b.dst->data());
       }
-      benchmark::DoNotOptimize(b.copy_to->data());
-    } else {
-      if (quarters) {
-        crew->run([&](int k) { convert(format, *set, f, b.src->data(), b.dst->data(), 3 + k); });
-      } else {
-        convert(format, *set, f, b.src->data(), b.dst->data(), 0);
-      }
-      benchmark::DoNotOptimize(b.dst->data());
     }
     const double elapsed = seconds_since(start);
     state.SetIterationTime(elapsed);
     seconds += elapsed;
   }
 
-  const double bytes = static_cast<double>(rows * row_bytes) * state.iterations();
+  const double bytes =
+      static_cast<double>(rows * row_bytes) * frames_per_iteration * state.iterations();
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
   if (seconds <= 0) return;
   if (set == nullptr) {
