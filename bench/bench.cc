@@ -238,9 +238,12 @@ void bench_frame(benchmark::State& state, const Case* c, Format format,
   }
 }
 
-// The fastest repetition: on a shared machine, the one least slowed by others.
-double fastest(const std::vector<double>& speeds) {
-  return *std::max_element(speeds.begin(), speeds.end());
+// The median of the repetitions: on a shared machine, neither the runs that others slowed
+// down nor a lucky one decide.
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // The console output, plus every run's speed kept for the summary.
@@ -257,17 +260,17 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
 
-  // One line per case: the fastest repetition, memcpy's beside it, and the ratios.
+  // One line per case: the median repetition, memcpy's beside it, and the ratios.
   void print_summary() const {
     std::map<std::string, double> memcpy_speed, portable_speed;
     for (const auto& [name, speeds] : speeds_) {
       const Case& c = cases.at(name);
-      if (c.set == "memcpy") memcpy_speed[c.key()] = fastest(speeds);
-      if (c.set == "portable") portable_speed[c.key()] = fastest(speeds);
+      if (c.set == "memcpy") memcpy_speed[c.key()] = median(speeds);
+      if (c.set == "portable") portable_speed[c.key()] = median(speeds);
     }
     printf(
-        "\nGB/s of output (fastest repetition). x memcpy: over memcpy of the same bytes on as "
-        "many\nthreads, in the same run; x portable: over the portable kernels.\n");
+        "\nGB/s of output (median of the repetitions). x memcpy: over memcpy of the same bytes "
+        "on as\nmany threads, in the same run; x portable: over the portable kernels.\n");
     printf("%-5s %-10s %-7s %-9s %8s %8s %9s %11s\n", "func", "frame", "threads", "kernels", "GB/s",
            "memcpy", "x memcpy", "x portable");
     for (const std::string& name : order) {
@@ -275,7 +278,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       if (found == speeds_.end()) continue;
       const Case& c = cases.at(name);
       if (c.set == "memcpy") continue;
-      const double speed = fastest(found->second);
+      const double speed = median(found->second);
       printf("%-5s %-10s %-7s %-9s %8.2f", c.function.c_str(), c.frame.c_str(), c.threads.c_str(),
              c.set.c_str(), speed / 1e9);
       const auto baseline = memcpy_speed.find(c.key());

@@ -24,6 +24,6 @@ fi
 cmake --preset host >/dev/null
 cmake --build --preset host --target quendral_bench
 # Ten short repetitions of every case, interleaved at random so that a change in the
-# machine's load spreads over all cases; the summary takes the fastest of each.
+# machine's load spreads over all cases; the summary takes the median of each.
 exec build/host/bench/quendral_bench --benchmark_repetitions=10 \
   --benchmark_enable_random_interleaving=true --benchmark_min_time=0.05 "$@"
