@@ -8,8 +8,8 @@
 // operation that leaves dirty lines in the caches (memcpy, ordinary stores) would have
 // them written back at the expense of the next one.
 // Frames larger than the caches cycle through enough buffer sets that every iteration
-// starts with cold buffers; the small frame stays in cache. The summary at the end
-// repeats every case's speed with its ratios.
+// starts with cold buffers; the small frame stays in cache. The summary at the end gives
+// each case's median speed over the repetitions with its ratios.
 //
 //   scripts/bench.sh [benchmark options]     e.g. --benchmark_filter=3840x2160
 #include <benchmark/benchmark.h>

@@ -1,15 +1,15 @@
 // AVX-512 kernels (compiled with -mavx512f -mavx512bw -mavx512vbmi).
 //
-// A byte permute of two registers (vpermt2b) indexes a whole group at once, and the multishift
-// (vpmultishiftqb) takes for each output byte the eight bits at any bit offset of its
-// 64-bit lane, so a sample no longer has to be moved by whole bytes:
+// A byte permute of two registers (vpermt2b) indexes a whole group at once, and the
+// multishift (vpmultishiftqb) takes for each output byte the eight bits at any bit offset
+// of its 64-bit lane, so a sample no longer has to be moved by whole bytes:
 // - 16-bit output: each 64-bit lane gets the five bytes of one unit (four samples). Word j
 //   of the lane takes bits 10j + 2 .. 10j + 9 as its high byte and bits 10j - 6 .. 10j + 1
 //   (wrapping round the lane) as its low byte, whose top two bits are the sample's lowest
 //   ones; a mask clears the six bits below them.
 // - 8-bit output: each 64-bit lane gets bytes 0 to 3 of two units, from which the
-//   multishift takes samples 0 to 2 of each unit; the units' last bytes, which are sample 3
-//   as it is, come from a second permute and stay where the multishift is masked off.
+//   multishift takes samples 0 to 2 of each unit. A unit's last byte is already the output
+//   of its sample 3: a second permute puts it in place, and the multishift leaves it there.
 //
 // Loads are 32 bytes wide at most: whole 64-byte loads (masked ones too) run far slower
 // here when they miss the caches. A group is a 32-byte load of its bytes 0..31 and an
