@@ -3,6 +3,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 #include "kernels.h"
 
 namespace quendral {
@@ -24,34 +28,90 @@ const KernelSet kNeon = {
     {convert10to8_neon, convert10to8_neon_pairs, convert10to8_neon_pairs},
 };
 #endif
+#if defined(__x86_64__)
+const KernelSet kSsse3 = {"ssse3",
+                          {convert10to16_ssse3, convert10to16_ssse3, convert10to16_ssse3_stream},
+                          {convert10to8_ssse3, convert10to8_ssse3, convert10to8_ssse3_stream}};
+const KernelSet kAvx2 = {"avx2",
+                         {convert10to16_avx2, convert10to16_avx2_2x, convert10to16_avx2_2x_stream},
+                         {convert10to8_avx2, convert10to8_avx2_2x, convert10to8_avx2_2x_stream}};
+const KernelSet kAvx512 = {
+    "avx512",
+    {convert10to16_avx512, convert10to16_avx512_2x, convert10to16_avx512_2x_stream},
+    {convert10to8_avx512, convert10to8_avx512_2x, convert10to8_avx512_2x_stream}};
+#endif
 
 // Portable first, fastest last. The 32-bit ARM build is compiled for NEON, so a CPU
 // that runs it at all has the unit; every AArch64 CPU has it.
-const KernelSet* const kUsable[] = {
+const KernelSet* const kBuilt[] = {
     &kPortable,
-#if defined(__arm__)
+#if defined(__arm__) || defined(__aarch64__)
     &kNeon,
 #endif
-#if defined(__aarch64__)
-    &kNeon,
+#if defined(__x86_64__)
+    &kSsse3,    &kAvx2, &kAvx512,
 #endif
 };
-constexpr int kUsableCount = sizeof(kUsable) / sizeof(kUsable[0]);
+constexpr int kBuiltCount = sizeof(kBuilt) / sizeof(kBuilt[0]);
+
+#if defined(__x86_64__)
+// How many of the x86 sets (SSSE3, AVX2, AVX-512 in that order) this CPU runs. A set
+// needs the instructions and, for 256- and 512-bit registers, an OS that saves them on a
+// context switch (XCR0, read with XGETBV once CPUID says the OS uses XSAVE).
+int usable_x86_sets() {
+  unsigned eax, ebx, ecx, edx;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || (ecx & bit_SSSE3) == 0) return 0;
+  if ((ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0) return 1;
+  unsigned xcr0_low, xcr0_high;
+  __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+  constexpr unsigned kXmmYmmState = 0x6;      // SSE and AVX state
+  constexpr unsigned kZmmState = 0x6 | 0xE0;  // and opmask, ZMM0-15 upper halves, ZMM16-31
+  if ((xcr0_low & kXmmYmmState) != kXmmYmmState) return 1;
+  if (__get_cpuid_max(0, nullptr) < 7) return 1;
+  __cpuid_count(7, 0, eax, ebx, ecx, edx);
+  if ((ebx & bit_AVX2) == 0) return 1;
+  constexpr unsigned kAvx512Ebx = bit_AVX512F | bit_AVX512BW;
+  if ((xcr0_low & kZmmState) != kZmmState || (ebx & kAvx512Ebx) != kAvx512Ebx ||
+      (ecx & bit_AVX512VBMI) == 0) {
+    return 2;
+  }
+  return 3;
+}
+#endif
+
+int usable_count() {
+#if defined(__x86_64__)
+  return 1 + usable_x86_sets();
+#else
+  return kBuiltCount;
+#endif
+}
 
 }  // namespace
 
+int built_kernel_sets(const KernelSet* const** sets) {
+  *sets = kBuilt;
+  return kBuiltCount;
+}
+
 int usable_kernel_sets(const KernelSet* const** sets) {
-  *sets = kUsable;
-  return kUsableCount;
+  *sets = kBuilt;
+  return usable_count();
+}
+
+const KernelSet& choose_kernels(const char* requested, int usable) {
+  if (usable < 1) usable = 1;
+  if (usable > kBuiltCount) usable = kBuiltCount;
+  if (requested != nullptr) {
+    for (int i = 0; i < usable; ++i) {
+      if (strcmp(requested, kBuilt[i]->name) == 0) return *kBuilt[i];
+    }
+  }
+  return *kBuilt[usable - 1];
 }
 
 const KernelSet& choose_kernels(const char* requested) {
-  if (requested != nullptr) {
-    for (int i = 0; i < kUsableCount; ++i) {
-      if (strcmp(requested, kUsable[i]->name) == 0) return *kUsable[i];
-    }
-  }
-  return *kUsable[kUsableCount - 1];
+  return choose_kernels(requested, usable_count());
 }
 
 const KernelSet& active_kernels() {

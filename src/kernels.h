@@ -43,6 +43,44 @@ void convert10to8_neon_pairs(const uint8_t* src, uint8_t* dst, int width, int ro
                              ptrdiff_t src_skip, ptrdiff_t dst_skip);
 #endif
 
+#if defined(__x86_64__)
+// x86-64 (src/x86/): per instruction set, a group-by-group kernel, and for calls whose
+// buffers do not overlap kernels that load two groups before storing (_2x), with ordinary
+// or non-temporal (_stream) stores. SSSE3 gains nothing from more groups in flight.
+void convert10to16_ssse3(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
+                         ptrdiff_t dst_skip);
+void convert10to16_ssse3_stream(const uint8_t* src, uint8_t* dst, int width, int rows,
+                                ptrdiff_t src_skip, ptrdiff_t dst_skip);
+void convert10to8_ssse3(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
+                        ptrdiff_t dst_skip);
+void convert10to8_ssse3_stream(const uint8_t* src, uint8_t* dst, int width, int rows,
+                               ptrdiff_t src_skip, ptrdiff_t dst_skip);
+void convert10to16_avx2(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
+                        ptrdiff_t dst_skip);
+void convert10to16_avx2_2x(const uint8_t* src, uint8_t* dst, int width, int rows,
+                           ptrdiff_t src_skip, ptrdiff_t dst_skip);
+void convert10to16_avx2_2x_stream(const uint8_t* src, uint8_t* dst, int width, int rows,
+                                  ptrdiff_t src_skip, ptrdiff_t dst_skip);
+void convert10to8_avx2(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
+                       ptrdiff_t dst_skip);
+void convert10to8_avx2_2x(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
+                          ptrdiff_t dst_skip);
+void convert10to8_avx2_2x_stream(const uint8_t* src, uint8_t* dst, int width, int rows,
+                                 ptrdiff_t src_skip, ptrdiff_t dst_skip);
+void convert10to16_avx512(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
+                          ptrdiff_t dst_skip);
+void convert10to16_avx512_2x(const uint8_t* src, uint8_t* dst, int width, int rows,
+                             ptrdiff_t src_skip, ptrdiff_t dst_skip);
+void convert10to16_avx512_2x_stream(const uint8_t* src, uint8_t* dst, int width, int rows,
+                                    ptrdiff_t src_skip, ptrdiff_t dst_skip);
+void convert10to8_avx512(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
+                         ptrdiff_t dst_skip);
+void convert10to8_avx512_2x(const uint8_t* src, uint8_t* dst, int width, int rows,
+                            ptrdiff_t src_skip, ptrdiff_t dst_skip);
+void convert10to8_avx512_2x_stream(const uint8_t* src, uint8_t* dst, int width, int rows,
+                                   ptrdiff_t src_skip, ptrdiff_t dst_skip);
+#endif
+
 }  // extern "C"
 
 namespace quendral {
@@ -63,8 +101,12 @@ struct KernelSet {
   FormatKernels to8;
 };
 
-// The kernel sets this build carries that the running CPU can execute, the portable one
-// first and the fastest last. Returns their number.
+// The kernel sets this build carries, the portable one first and the fastest last; each
+// needs what the ones before it need and more. Returns their number.
+int built_kernel_sets(const KernelSet* const** sets);
+
+// The leading part of the built sets that the running CPU can execute (at least the
+// portable one). Returns their number.
 int usable_kernel_sets(const KernelSet* const** sets);
 
 // The set the exported functions use: the fastest usable one, or the one that
@@ -73,6 +115,10 @@ const KernelSet& active_kernels();
 
 // The choice behind active_kernels(), for a given QUENDRAL_CPU value (null: unset).
 const KernelSet& choose_kernels(const char* requested);
+
+// The same choice on a CPU that runs only the first `usable` built sets: a name of a
+// later set, or an unknown name, gives the last of them.
+const KernelSet& choose_kernels(const char* requested, int usable);
 
 }  // namespace quendral
 

@@ -9,9 +9,13 @@
 
 namespace quendral {
 
-// Frames whose destination exceeds this many bytes are written with streaming stores:
-// far larger than a last-level cache, so their output is not read back from it.
-constexpr int64_t kStreamingFrameBytes = int64_t{64} << 20;
+// Frames whose destination exceeds this many bytes are written with streaming stores,
+// which skip the read of each destination line before it is written. Below it the output
+// is written through the caches, where the next stage can find it. A quarter of a 32 MB
+// last-level cache: a larger output, with the source passing through the same cache,
+// is mostly evicted before anyone reads it, and streaming it is far faster (see the
+// Performance section of the README).
+constexpr int64_t kStreamingFrameBytes = int64_t{8} << 20;
 
 // The kernel for one call: in order when the source and destination bytes the call
 // touches overlap, streaming for frames above kStreamingFrameBytes, fast otherwise.

@@ -188,20 +188,104 @@ TEST_P(EveryKernel, MatchesTheReferenceOnRandomRowsWithSkipsOfBothSigns) {
 }
 
 TEST_P(EveryKernel, ReadsEachGroupBeforeWritingIt) {
-  // Output written over the group's own source: only a kernel that reads all 40 bytes
-  // before its first store, group after group, gets this right. The plane walker gives
-  // overlapping calls to the in-order kernels alone.
+  // Output written over the source, before it (in place and below) or after it, where a
+  // group's output lands on the source of the groups after it: only a kernel that reads
+  // all 40 bytes of a group before its first store, group after group, gets this right.
+  // The plane walker gives overlapping calls to the in-order kernels alone.
   const KernelCase& c = GetParam();
   if (!c.in_order) GTEST_SKIP() << "only for calls whose buffers do not overlap";
   std::mt19937 rng(7);
-  for (int shift = 0; shift <= 24; shift += 8) {
-    const int groups = 4;
-    std::vector<uint8_t> memory(shift + groups * c.dst_group_bytes() + 64);
+  constexpr int kGroups = 5;
+  for (const int dst_from_src : {-24, -16, -8, -1, 0, 1, 8, 9, 24, 40, 41, 63}) {
+    const int src_at = dst_from_src < 0 ? -dst_from_src : 0;
+    std::vector<uint8_t> memory(64 + kGroups * c.dst_group_bytes() + 64);
     qtest::fill_random(memory, rng);
     std::vector<uint8_t> expected = memory;
-    qtest::model_call(c.out, expected.data() + shift, expected.data(), groups * 32, 1, 0, 0, 0);
-    c.kernel()(memory.data() + shift, memory.data(), groups * 32, 1, 0, 0);
-    ASSERT_EQ(memory, expected) << "destination " << shift << " bytes before the source";
+    qtest::model_call(c.out, expected.data() + src_at, expected.data() + src_at + dst_from_src,
+                      kGroups * 32, 1, 0, 0, 0);
+    c.kernel()(memory.data() + src_at, memory.data() + src_at + dst_from_src, kGroups * 32, 1, 0,
+               0);
+    ASSERT_EQ(memory, expected) << "destination at source + " << dst_from_src;
+  }
+}
+
+TEST_P(EveryKernel, StaysInsideRowsOfOneToNineGroupsFlushAgainstGuardPages) {
+  // Kernels that convert several groups per step end a row with narrower steps; with 1 to
+  // 9 groups every mix of wide and narrow steps at the end of a row comes up. Each row
+  // ends (or begins) right at a PROT_NONE page, in both buffers, so a byte read or written
+  // past the row faults. Three rows: the skips move between the pages.
+  const KernelCase& c = GetParam();
+  const size_t ps = qtest::page_size();
+  constexpr int kRows = 3;
+  std::mt19937 rng(9);
+  for (int groups = 1; groups <= 9; ++groups) {
+    const ptrdiff_t src_bytes = groups * 40, dst_bytes = groups * c.dst_group_bytes();
+    for (const bool flush_end : {true, false}) {
+      // Row r lives in pages 2r and 2r + 1; the page on its open side is fenced.
+      qtest::GuardedPages src_pages(2 * kRows), dst_pages(2 * kRows);
+      for (int r = 0; r < kRows; ++r) {
+        src_pages.fence_page(flush_end ? 2 * r + 1 : 2 * r);
+        dst_pages.fence_page(flush_end ? 2 * r + 1 : 2 * r);
+      }
+      auto row = [&](const qtest::GuardedPages& pages, int r, ptrdiff_t bytes) {
+        uint8_t* pair = pages.begin() + 2 * r * ps;
+        return flush_end ? pair + ps - bytes : pair + ps;
+      };
+      std::vector<std::vector<uint8_t>> src_rows(kRows, std::vector<uint8_t>(src_bytes));
+      for (int r = 0; r < kRows; ++r) {
+        qtest::fill_random(src_rows[r], rng);
+        std::memcpy(row(src_pages, r, src_bytes), src_rows[r].data(), src_bytes);
+      }
+      const ptrdiff_t skip = static_cast<ptrdiff_t>(2 * ps);
+      c.kernel()(row(src_pages, 0, src_bytes), row(dst_pages, 0, dst_bytes), groups * 32, kRows,
+                 skip - src_bytes, skip - dst_bytes);
+      for (int r = 0; r < kRows; ++r) {
+        std::vector<uint8_t> expected(dst_bytes);
+        c.reference()(src_rows[r].data(), expected.data(), groups * 32, 1, 0, 0);
+        const uint8_t* got = row(dst_pages, r, dst_bytes);
+        ASSERT_EQ(std::vector<uint8_t>(got, got + dst_bytes), expected)
+            << groups << " groups, row " << r << (flush_end ? ", flush at the end" : "");
+      }
+    }
+  }
+}
+
+TEST_P(EveryKernel, MatchesTheReferenceAtEveryDestinationAlignment) {
+  // Streaming stores need an aligned destination, and a streaming kernel falls back to
+  // ordinary stores row by row where it has none: every offset from a 64-byte boundary,
+  // with rows whose alignment alternates (a stride of 32 more than the row). Rows of 1
+  // to 3 groups are never streamed; 4, 5 and 7 end in every mix of wide and narrow steps.
+  const KernelCase& c = GetParam();
+  std::mt19937 rng(64);
+  constexpr int kRows = 3;
+  for (const int groups : {1, 4, 5, 7}) {
+    const ptrdiff_t src_stride = groups * 40 + 3;
+    const ptrdiff_t dst_stride = groups * c.dst_group_bytes() + 32;
+    std::vector<uint8_t> src(kRows * src_stride);
+    qtest::fill_random(src, rng);
+    std::vector<uint8_t> expected(kRows * dst_stride + 64);
+    qtest::fill_random(expected, rng);
+    c.reference()(src.data(), expected.data(), groups * 32, kRows, src_stride - groups * 40,
+                  dst_stride - groups * c.dst_group_bytes());
+    for (int offset = 0; offset < 64; ++offset) {
+      std::vector<uint8_t> memory(expected.size() + 128);
+      uint8_t* const aligned =
+          memory.data() + (64 - reinterpret_cast<uintptr_t>(memory.data()) % 64);
+      uint8_t* const dst = aligned + offset;
+      // The reference output, moved to this offset, with the same bytes around it.
+      std::vector<uint8_t> reference(memory.size());
+      qtest::fill_random(memory, rng);
+      std::memcpy(reference.data(), memory.data(), memory.size());
+      uint8_t* const reference_dst = reference.data() + (dst - memory.data());
+      for (int r = 0; r < kRows; ++r) {
+        std::memcpy(reference_dst + r * dst_stride, expected.data() + r * dst_stride,
+                    groups * c.dst_group_bytes());
+      }
+      c.kernel()(src.data(), dst, groups * 32, kRows, src_stride - groups * 40,
+                 dst_stride - groups * c.dst_group_bytes());
+      ASSERT_EQ(memory, reference)
+          << groups << " groups, destination " << offset << " bytes past a 64-byte boundary";
+    }
   }
 }
 
@@ -267,6 +351,57 @@ TEST(Dispatch, ChoosesTheFastestUnlessANameForcesAnother) {
   EXPECT_EQ(&quendral::choose_kernels("no-such-kernel"), sets[count - 1]);
   for (int i = 0; i < count; ++i) EXPECT_EQ(&quendral::choose_kernels(sets[i]->name), sets[i]);
 }
+
+TEST(Dispatch, ANameAboveWhatTheCpuRunsGivesTheFastestUsableSet) {
+  // On a CPU that runs only the first `usable` sets of the build, a name can only force a
+  // lower set: a later one, or an unknown one, gives the fastest that runs.
+  const quendral::KernelSet* const* built;
+  const int count = quendral::built_kernel_sets(&built);
+  for (int usable = 1; usable <= count; ++usable) {
+    const quendral::KernelSet* const best = built[usable - 1];
+    EXPECT_EQ(&quendral::choose_kernels(nullptr, usable), best);
+    EXPECT_EQ(&quendral::choose_kernels("", usable), best);
+    EXPECT_EQ(&quendral::choose_kernels("AVX2", usable), best) << "names are case-sensitive";
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(&quendral::choose_kernels(built[i]->name, usable), i < usable ? built[i] : best)
+          << built[i]->name << " with " << usable << " usable sets";
+    }
+  }
+}
+
+TEST(Dispatch, UsableSetsAreTheLeadingBuiltOnes) {
+  const quendral::KernelSet* const* built;
+  const quendral::KernelSet* const* usable;
+  const int built_count = quendral::built_kernel_sets(&built);
+  const int usable_count = quendral::usable_kernel_sets(&usable);
+  ASSERT_GE(usable_count, 1);
+  ASSERT_LE(usable_count, built_count);
+  for (int i = 0; i < usable_count; ++i) EXPECT_EQ(usable[i], built[i]);
+}
+
+#if defined(__x86_64__)
+TEST(Dispatch, X86SetsFollowTheCpuFeatures) {
+  // The compiler's own CPU detection, as an independent witness of the library's.
+  const quendral::KernelSet* const* built;
+  const quendral::KernelSet* const* usable;
+  ASSERT_EQ(quendral::built_kernel_sets(&built), 4);
+  const char* const names[] = {"portable", "ssse3", "avx2", "avx512"};
+  for (int i = 0; i < 4; ++i) EXPECT_STREQ(built[i]->name, names[i]);
+  __builtin_cpu_init();
+  int expected = 1;
+  if (__builtin_cpu_supports("ssse3")) {
+    ++expected;
+    if (__builtin_cpu_supports("avx2")) {
+      ++expected;
+      if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+          __builtin_cpu_supports("avx512vbmi")) {
+        ++expected;
+      }
+    }
+  }
+  EXPECT_EQ(quendral::usable_kernel_sets(&usable), expected);
+}
+#endif
 
 #if defined(__arm__) || defined(__aarch64__)
 // tests/support/<arch>/checked_call.S

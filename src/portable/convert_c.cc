@@ -4,6 +4,7 @@
 // little-endian bit stream. All 40 bytes are read before the first output byte is
 // written, so the kernel keeps its contract when the destination overlaps the source.
 #include <stdint.h>
+#include <string.h>
 
 #include "../geometry.h"
 #include "../kernels.h"
@@ -12,39 +13,70 @@ namespace {
 
 using quendral::kGroupBytes;
 
+inline uint64_t load_le64(const uint8_t* src) {
+  uint64_t v;
+  memcpy(&v, src, sizeof(v));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  return v;
+}
+
+// Unit u holds group bytes 5u..5u+4 in its bits 0..39; the bits above are the next unit's
+// and nothing reads them. Units 0..6 are eight-byte loads from their first byte, unit 7
+// one that ends with the group's last byte.
 struct Units {
-  uint64_t unit[8];  // unit u: group bytes 5u..5u+4 as one 40-bit little-endian value
+  uint64_t unit[8];
 };
 
 inline Units load_group(const uint8_t* src) {
   Units g;
-  for (int u = 0; u < 8; ++u) {
-    const uint8_t* b = src + 5 * u;
-    g.unit[u] = uint64_t{b[0]} | uint64_t{b[1]} << 8 | uint64_t{b[2]} << 16 | uint64_t{b[3]} << 24 |
-                uint64_t{b[4]} << 32;
-  }
+  // Unrolled, so that the units stay in registers.
+#pragma GCC unroll 8
+  for (int u = 0; u < 7; ++u) g.unit[u] = load_le64(src + 5 * u);
+  g.unit[7] = load_le64(src + kGroupBytes - 8) >> 24;
   return g;
+}
+
+// The four samples of a unit as the four little-endian words sample x 64: sample k
+// (bits 10k..10k+9) moves to bits 16k+6..16k+15, a shift by 6k + 6.
+inline uint64_t unit_words(uint64_t u) {
+  return (u << 6 & 0xFFC0) | (u << 12 & 0xFFC00000) | (u << 18 & 0xFFC000000000) |
+         (u << 24 & 0xFFC0000000000000);
+}
+
+// The top eight bits of each of the unit's samples (truncated, never rounded): sample k
+// moves down by 2k + 2 to bits 8k..8k+7.
+inline uint32_t unit_bytes(uint64_t u) {
+  return static_cast<uint32_t>((u >> 2 & 0xFF) | (u >> 4 & 0xFF00) | (u >> 6 & 0xFF0000) |
+                               (u >> 8 & 0xFF000000));
+}
+
+// Little-endian stores of a whole register, whatever the host's byte order (a byte
+// swap first on a big-endian one); compilers make each one a single store.
+inline void store_le64(uint8_t* dst, uint64_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  memcpy(dst, &v, sizeof(v));
+}
+inline void store_le32(uint8_t* dst, uint32_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap32(v);
+#endif
+  memcpy(dst, &v, sizeof(v));
 }
 
 inline void group10to16_c(const uint8_t* src, uint8_t* dst) {
   const Units g = load_group(src);
-  for (int u = 0; u < 8; ++u) {
-    for (int k = 0; k < 4; ++k) {
-      const uint32_t word = static_cast<uint32_t>(g.unit[u] >> (10 * k) & 0x3FF) << 6;
-      dst[8 * u + 2 * k] = static_cast<uint8_t>(word);
-      dst[8 * u + 2 * k + 1] = static_cast<uint8_t>(word >> 8);
-    }
-  }
+#pragma GCC unroll 8
+  for (int u = 0; u < 8; ++u) store_le64(dst + 8 * u, unit_words(g.unit[u]));
 }
 
 inline void group10to8_c(const uint8_t* src, uint8_t* dst) {
   const Units g = load_group(src);
-  for (int u = 0; u < 8; ++u) {
-    for (int k = 0; k < 4; ++k) {
-      // The top eight of a sample's ten bits: truncated, never rounded.
-      dst[4 * u + k] = static_cast<uint8_t>(g.unit[u] >> (10 * k + 2));
-    }
-  }
+#pragma GCC unroll 8
+  for (int u = 0; u < 8; ++u) store_le32(dst + 4 * u, unit_bytes(g.unit[u]));
 }
 
 template <int kDstGroupBytes, void (*Group)(const uint8_t*, uint8_t*)>

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the host preset and runs the benchmark: both functions, every kernel set the CPU
+# runs, beside memcpy of the same output bytes, with a summary of speeds and ratios at
+# the end. Takes a few minutes; options go to the benchmark, e.g.
+#   scripts/bench.sh --benchmark_filter=3840x2160
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+missing=()
+for cmd in cmake ninja g++; do
+  command -v "$cmd" >/dev/null 2>&1 || missing+=("$cmd")
+done
+missing=("${missing[@]/ninja/ninja-build}")
+[ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
+[ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  echo "installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+cmake --preset host >/dev/null
+cmake --build --preset host --target quendral_bench
+# Ten short repetitions of every case, interleaved at random so that a change in the
+# machine's load spreads over all cases; the summary takes the median of each.
+exec build/host/bench/quendral_bench --benchmark_repetitions=10 \
+  --benchmark_enable_random_interleaving=true --benchmark_min_time=0.05 "$@"

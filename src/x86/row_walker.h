@@ -1,0 +1,91 @@
+// The row loop of the x86 kernels, shared by every instruction set.
+//
+// A kernel supplies a Step: an object holding its constants in registers, made once per
+// call, with
+//   static constexpr int kWideGroups;      groups converted by wide() (1, 2, ...)
+//   static constexpr int kDstGroupBytes;   output bytes of one group (64 or 32)
+//   static constexpr int kStoreAlignment;  destination alignment its streaming stores need
+//   void wide(const uint8_t* src, uint8_t* dst) const;  kWideGroups groups
+//   void one(const uint8_t* src, uint8_t* dst) const;   a single group
+// Each function reads only the 40 bytes of each group it converts (a wide step reads its
+// groups' bytes and nothing past them), and one() reads all of its group before storing.
+//
+// The templates are instantiated with Step types local to each kernel file, so every
+// instantiation is compiled with that file's instruction set and no other file sees it.
+#ifndef QUENDRAL_X86_ROW_WALKER_H
+#define QUENDRAL_X86_ROW_WALKER_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <xmmintrin.h>
+
+#include "../geometry.h"
+
+namespace quendral {
+namespace x86 {
+
+// The groups of one row: wide steps while they fit, then single groups, so that the end
+// of a row never takes a byte past the row.
+template <class Step>
+inline void convert_row(const Step& step, const uint8_t*& src, uint8_t*& dst, int groups) {
+  for (; groups >= Step::kWideGroups; groups -= Step::kWideGroups) {
+    step.wide(src, dst);
+    src += Step::kWideGroups * kGroupBytes;
+    dst += Step::kWideGroups * Step::kDstGroupBytes;
+  }
+  for (; groups > 0; --groups) {
+    step.one(src, dst);
+    src += kGroupBytes;
+    dst += Step::kDstGroupBytes;
+  }
+}
+
+// The rows kernel of kernels.h around one Step.
+template <class Step>
+inline void convert_rows(const Step& step, const uint8_t* src, uint8_t* dst, int width, int rows,
+                         ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+  const int groups = width / kGroupSamples;
+  for (;;) {
+    convert_row(step, src, dst, groups);
+    if (--rows <= 0) break;
+    src += src_skip;
+    dst += dst_skip;
+  }
+}
+
+// Rows shorter than this many groups are not worth streaming: they fill few whole cache
+// lines, and the plane walker's tail step reads its single group's output right back.
+constexpr int kMinStreamedGroups = 4;
+
+// Rows written with non-temporal stores. Those need an aligned destination; a row whose
+// first output byte is not aligned for them, or a short one, is written with ordinary
+// stores instead. The fence makes the streamed bytes visible to other threads before the
+// call returns, like ordinary stores.
+template <class StreamStep, class PlainStep>
+inline void convert_rows_streaming(const StreamStep& stream, const PlainStep& plain,
+                                   const uint8_t* src, uint8_t* dst, int width, int rows,
+                                   ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+  static_assert(StreamStep::kDstGroupBytes == PlainStep::kDstGroupBytes, "one output format");
+  constexpr uintptr_t kMisalignment = StreamStep::kStoreAlignment - 1;
+  const int groups = width / kGroupSamples;
+  if (groups < kMinStreamedGroups) {
+    convert_rows(plain, src, dst, width, rows, src_skip, dst_skip);
+    return;
+  }
+  for (;;) {
+    if ((reinterpret_cast<uintptr_t>(dst) & kMisalignment) == 0) {
+      convert_row(stream, src, dst, groups);
+    } else {
+      convert_row(plain, src, dst, groups);
+    }
+    if (--rows <= 0) break;
+    src += src_skip;
+    dst += dst_skip;
+  }
+  _mm_sfence();
+}
+
+}  // namespace x86
+}  // namespace quendral
+
+#endif
