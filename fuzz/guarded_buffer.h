@@ -38,7 +38,8 @@ class GuardedBuffer {
   // it may lie outside the mapping; only the touched ranges are sure to be inside.
   uint8_t* origin() const { return reinterpret_cast<uint8_t*>(origin_); }
   int64_t offset_of(const uint8_t* p) const {
-    return static_cast<int64_t>(reinterpret_cast<uintptr_t>(p) - origin_);
+    return static_cast<intptr_t>(reinterpret_cast<uintptr_t>(p) -
+                                 origin_);  // signed on 32 bits too
   }
 
   // The accessible memory, as runs of whole pages in ascending order. Two buffers built

@@ -7,10 +7,12 @@
 //   soak [--seed N] [--calls N] [--save DIRECTORY]
 //
 // Prints the number of calls and of mismatches; exits 1 if there was any.
+#include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
@@ -19,9 +21,38 @@
 #include "differential.h"
 #include "fuzz_input.h"
 
+// Present in sanitizer builds: called after the sanitizer's report of a fatal error.
+extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*callback)(void));
+
 namespace {
 
 using qfuzz::Placement;
+
+// The input being checked, in hex, so that a crash (a guard page hit, a sanitizer report)
+// still tells which one: printed by a signal handler or the sanitizer's death callback.
+char current_input_hex[2 * 64 + 1];
+
+void print_current_input() {
+  static const char kText[] = "\nsoak: the call that crashed is the fuzz input (hex) ";
+  ssize_t ignored = write(2, kText, sizeof kText - 1);
+  ignored = write(2, current_input_hex, strlen(current_input_hex));
+  ignored = write(2, "\n", 1);
+  (void)ignored;
+}
+
+void on_fatal_signal(int signal_number) {
+  print_current_input();
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+void report_crashes() {
+  if (__sanitizer_set_death_callback != nullptr) {
+    __sanitizer_set_death_callback(print_current_input);
+    return;
+  }
+  for (const int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) signal(s, on_fatal_signal);
+}
 using qfuzz::StrideKind;
 
 int uniform(std::mt19937_64& rng, int low, int high) {  // [low, high]
@@ -107,11 +138,13 @@ int main(int argc, char** argv) {
   std::string sets;
   for (const std::string& name : qfuzz::kernel_set_names())
     sets += (sets.empty() ? "" : ", ") + name;
+  report_crashes();
   std::mt19937_64 rng(seed);
   qfuzz::Outcome outcome;
   int64_t inputs = 0, failed_inputs = 0;
   while (outcome.calls < calls) {
     const std::vector<uint8_t> input = random_input(rng);
+    snprintf(current_input_hex, sizeof current_input_hex, "%s", hex(input).c_str());
     const size_t failures_before = outcome.failures.size();
     qfuzz::check_input(input.data(), input.size(), &outcome);
     ++inputs;
