@@ -167,10 +167,13 @@ std::string describe(const ResolvedCall& rc) {
       os << "separate buffers";
       break;
     case Placement::kSame:
-      os << "dst == src";
-      break;
     case Placement::kOffset:
-      os << "dst = src + " << rc.dst_offset;
+      if (rc.dst_offset == 0) {
+        os << "dst == src";
+      } else {
+        os << "dst = src " << (rc.dst_offset < 0 ? "- " : "+ ")
+           << (rc.dst_offset < 0 ? -rc.dst_offset : rc.dst_offset);
+      }
       break;
   }
   os << (rc.flush_high ? ", extent flush against the guard page after it"
