@@ -204,15 +204,18 @@ std::string locate(const qtest::Call& c, const Touched& t, int64_t from_src, int
 void check_call(const ResolvedCall& rc, const uint8_t* payload, size_t payload_size, uint64_t seed,
                 Outcome* outcome) {
   const qtest::Call& c = rc.call;
-  const bool same_pointer = rc.one_buffer() && rc.dst_offset == 0;
-  const bool refused = c.out == Output::k16 && same_pointer;
-  const bool touches =
-      !refused && c.width > 0 && c.height > 0 && qtest::slice_rows(c.height, c.part).count > 0;
-  const Touched t = touched_by(c, touches);
+  const bool one_pointer = rc.one_buffer() && rc.dst_offset == 0;
+  const bool valid = c.width > 0 && c.height > 0 && qtest::slice_rows(c.height, c.part).count > 0;
+  const Touched t = touched_by(c, valid && !(c.out == Output::k16 && one_pointer));
 
   // The model runs in the very buffers the library will, since only the bytes it may
   // touch are accessible; each kernel set then starts from the same bytes again.
   Buffers b(rc, t);
+  // Separate buffers can still give equal pointers, when the first selected row lies
+  // far from row 0 (a slice, a large stride) and the mappings happen to be neighbours:
+  // the 16-bit function then refuses the call as well.
+  const bool refused = c.out == Output::k16 && b.src == b.dst;
+  const bool touches = valid && !refused;
   const std::vector<GuardedBuffer*> buffers = b.all();
   fill(b, t, seed, payload, payload_size);
   std::vector<std::vector<uint8_t>> pristine, expected, portable;
