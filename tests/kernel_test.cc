@@ -31,6 +31,12 @@ struct KernelCase {
   int dst_group_bytes() const { return 32 * qtest::out_bytes_per_sample(out); }
 };
 
+// For test names and failure messages; without it the test framework would print the
+// struct's bytes, padding included, which are not initialised.
+void PrintTo(const KernelCase& c, std::ostream* os) {
+  *os << c.set << (c.out == Output::k16 ? " to16 " : " to8 ") << c.variant;
+}
+
 // Every distinct kernel the build carries and the CPU can run.
 std::vector<KernelCase> all_kernels() {
   const quendral::KernelSet* const* sets;

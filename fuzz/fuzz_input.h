@@ -1,0 +1,116 @@
+// The bytes of a fuzz input and the call they stand for.
+//
+// Every byte string is a valid input: a 13-byte header (missing bytes read as 0) names the
+// call's parameters, and whatever follows is packed source data, laid into the selected
+// source rows one after another (bytes it does not reach get pseudo-random values derived
+// from the whole input). The header describes strides by kind (tight, gap, negative,
+// overlapping rows, ...) relative to the row length, so one input is meaningful for both
+// output formats, whose destination rows differ in length.
+//
+//   byte  0      bit 0: the touched extent ends flush against the guard page after it (1)
+//                or begins flush after the guard page before it (0); bits 1-2: where dst
+//                lies, Placement below
+//   bytes 1-2    width, little-endian: bit 15 set: a non-positive width from a table;
+//                else bit 14 set: 1 + (bits 0-13 mod 1100); else 1 + (bits 0-13 mod 200)
+//   byte  3      height: bit 7 set: a non-positive height from a table; else
+//                1 + (value mod 8), so at most 12 rows
+//   byte  4      part: bits 0-3 index a table of in-range and out-of-range values
+//   bytes 5-7    source stride: a StrideKind (byte mod 13), then 16 bits of "extra"
+//   bytes 8-10   destination stride, the same way
+//   bytes 11-12  for Placement::kOffset, dst - src: signed 16 bits, mod 1024
+//   bytes 13-    packed source bytes
+#ifndef QUENDRAL_FUZZ_FUZZ_INPUT_H
+#define QUENDRAL_FUZZ_FUZZ_INPUT_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "support/frame.h"
+#include "support/packed10.h"
+
+namespace qfuzz {
+
+constexpr size_t kHeaderBytes = 13;
+
+// Where the destination lies relative to the source.
+enum class Placement : uint8_t {
+  kSeparate = 0,   // two buffers of their own
+  kSeparate2 = 1,  // the same (a second code, so that half of all inputs are separate)
+  kSame = 2,       // dst == src: refused by the 16-bit function, in place for the 8-bit one
+  kOffset = 3,     // dst = src + offset, in one buffer
+};
+
+// Strides in terms of the row length b (bytes of a packed row, or of an output row).
+enum class StrideKind : uint8_t {
+  kTight = 0,            // b
+  kGap = 1,              // b + 1 + extra mod 64
+  kWideGap = 2,          // b + extra mod 8192: rows pages apart
+  kNegativeTight = 3,    // -b
+  kNegativeGap = 4,      // -(b + 1 + extra mod 64)
+  kNegativeWideGap = 5,  // -(b + extra mod 8192)
+  kZero = 6,             // 0: every row at the same bytes
+  kOverlappingRows = 7,  // extra mod b: shorter than a row
+  kNegativeOverlap = 8,  // -(extra mod b)
+  kStreaming = 9,        // 64 MiB / rows + 1 + extra mod 4096: a frame above the
+                         // streaming threshold, most of it untouched
+  kNegativeStreaming = 10,
+  kRaw = 11,      // extra as a signed 16-bit value
+  kExtreme = 12,  // INT_MIN or INT_MAX (extra bit 0); only for calls that touch
+                  // nothing, otherwise taken as kTight
+};
+constexpr int kStrideKinds = 13;
+
+struct StrideRule {
+  StrideKind kind;
+  uint16_t extra;
+};
+
+// The header, decoded.
+struct FuzzCall {
+  bool flush_high;
+  Placement placement;
+  int width, height, part;
+  StrideRule src_stride, dst_stride;
+  int dst_offset;  // for Placement::kOffset
+};
+
+// The call for one output format: parameters, and where the buffers lie.
+struct ResolvedCall {
+  qtest::Call call;
+  Placement placement;
+  int64_t dst_offset;  // dst - src when both lie in one buffer (0 for kSame)
+  bool flush_high;
+  bool one_buffer() const {
+    return placement == Placement::kSame || placement == Placement::kOffset;
+  }
+};
+
+FuzzCall decode_header(const uint8_t* data, size_t size);
+ResolvedCall resolve(const FuzzCall& fuzz_call, qtest::Output out);
+
+// Header bytes for a call; widths and heights outside the encodable ranges are refused
+// with an empty result. For seed corpora and for the soak, whose cases replay as inputs.
+struct HeaderFields {
+  bool flush_high = false;
+  Placement placement = Placement::kSeparate;
+  uint16_t width_code = 0, height_code = 0;  // raw header values (see the layout above)
+  uint8_t part_index = 0;
+  StrideRule src_stride = {StrideKind::kTight, 0}, dst_stride = {StrideKind::kTight, 0};
+  int16_t dst_offset = 0;
+};
+std::vector<uint8_t> encode_header(const HeaderFields& fields);
+
+// Header codes for a width of 1 to 1100 and a height of 1 to 8.
+uint16_t width_code(int width);
+uint16_t height_code(int height);
+// Index into the table of parts of the first entry equal to `part`, or -1.
+int part_index(int part);
+
+std::string describe(const ResolvedCall& rc);
+
+}  // namespace qfuzz
+
+#endif

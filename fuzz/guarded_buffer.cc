@@ -1,0 +1,159 @@
+#include "guarded_buffer.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QFUZZ_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QFUZZ_ASAN 1
+#endif
+#endif
+#if defined(QFUZZ_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace qfuzz {
+namespace {
+
+uintptr_t page_bytes() { return static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)); }
+
+[[noreturn]] void fail(const char* what) {
+  perror(what);
+  abort();
+}
+
+}  // namespace
+
+GuardedBuffer::GuardedBuffer(std::vector<Range> touched, bool flush_high) {
+  const uintptr_t ps = page_bytes();
+  touched.erase(std::remove_if(touched.begin(), touched.end(),
+                               [](const Range& r) { return r.end <= r.begin; }),
+                touched.end());
+  std::sort(touched.begin(), touched.end(),
+            [](const Range& a, const Range& b) { return a.begin < b.begin; });
+  for (const Range& r : touched) {
+    if (!touched_.empty() && r.begin <= touched_.back().end) {
+      touched_.back().end = std::max(touched_.back().end, r.end);
+    } else {
+      touched_.push_back(r);
+    }
+  }
+
+  // A guard page on each side of the pages the extent needs.
+  const int64_t span = touched_.empty() ? 0 : touched_.back().end - touched_.front().begin;
+  const uintptr_t pages = (static_cast<uintptr_t>(span) + ps - 1) / ps;
+  mapping_bytes_ = (pages + 2) * ps;
+  void* m =
+      mmap(nullptr, mapping_bytes_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (m == MAP_FAILED) fail("mmap");
+  mapping_ = static_cast<uint8_t*>(m);
+  const uintptr_t first_page = reinterpret_cast<uintptr_t>(mapping_) + ps;
+  if (touched_.empty()) {
+    origin_ = first_page;  // nothing may be touched: the pointer lands between two guards
+    return;
+  }
+  const int64_t low = touched_.front().begin, high = touched_.back().end;
+  origin_ = flush_high ? first_page + pages * ps - static_cast<uintptr_t>(high)
+                       : first_page - static_cast<uintptr_t>(low);
+
+  // The pages that hold touched bytes, merged into runs, made accessible.
+  for (const Range& r : touched_) {
+    const uintptr_t begin = (origin_ + static_cast<uintptr_t>(r.begin)) / ps * ps;
+    const uintptr_t end = (origin_ + static_cast<uintptr_t>(r.end) + ps - 1) / ps * ps;
+    uint8_t* b = reinterpret_cast<uint8_t*>(begin);
+    if (!runs_.empty() && runs_.back().begin + runs_.back().size >= b) {
+      const size_t grown = end - reinterpret_cast<uintptr_t>(runs_.back().begin);
+      runs_.back().size = std::max(runs_.back().size, grown);
+    } else {
+      runs_.push_back({b, end - begin});
+    }
+  }
+  for (const Run& run : runs_) {
+    if (mprotect(run.begin, run.size, PROT_READ | PROT_WRITE) != 0) fail("mprotect");
+  }
+}
+
+GuardedBuffer::~GuardedBuffer() {
+  unpoison();
+  munmap(mapping_, mapping_bytes_);
+}
+
+void GuardedBuffer::poison_untouched() const {
+#if defined(QFUZZ_ASAN)
+  // Ascending order, so that a range ending inside a granule is poisoned from there on.
+  auto poison = [this](int64_t begin, int64_t end) {
+    ASAN_POISON_MEMORY_REGION(origin() + begin, static_cast<size_t>(end - begin));
+  };
+  for (const Run& run : runs_) {
+    const int64_t run_end = offset_of(run.begin) + static_cast<int64_t>(run.size);
+    int64_t at = offset_of(run.begin);
+    for (const Range& r : touched_) {
+      if (r.end <= at) continue;
+      if (r.begin >= run_end) break;
+      if (r.begin > at) poison(at, r.begin);
+      at = std::max(at, r.end);
+    }
+    if (at < run_end) poison(at, run_end);
+  }
+#endif
+}
+
+void GuardedBuffer::unpoison() const {
+#if defined(QFUZZ_ASAN)
+  for (const Run& run : runs_) ASAN_UNPOISON_MEMORY_REGION(run.begin, run.size);
+#endif
+}
+
+std::vector<uint8_t> GuardedBuffer::save() const {
+  std::vector<uint8_t> saved;
+  for (const Run& run : runs_) saved.insert(saved.end(), run.begin, run.begin + run.size);
+  return saved;
+}
+
+void GuardedBuffer::restore(const std::vector<uint8_t>& saved) {
+  size_t at = 0;
+  for (const Run& run : runs_) {
+    memcpy(run.begin, saved.data() + at, run.size);
+    at += run.size;
+  }
+}
+
+const uint8_t* GuardedBuffer::first_difference(const std::vector<uint8_t>& saved) const {
+  size_t at = 0;
+  for (const Run& run : runs_) {
+    if (memcmp(run.begin, saved.data() + at, run.size) != 0) {
+      for (size_t k = 0;; ++k) {
+        if (run.begin[k] != saved[at + k]) return run.begin + k;
+      }
+    }
+    at += run.size;
+  }
+  return nullptr;
+}
+
+size_t GuardedBuffer::count_differences(const std::vector<uint8_t>& saved) const {
+  size_t n = 0, at = 0;
+  for (const Run& run : runs_) {
+    for (size_t k = 0; k < run.size; ++k) n += run.begin[k] != saved[at + k];
+    at += run.size;
+  }
+  return n;
+}
+
+uint8_t GuardedBuffer::saved_byte(const std::vector<uint8_t>& saved, const uint8_t* p) const {
+  size_t at = 0;
+  for (const Run& run : runs_) {
+    if (p >= run.begin && p < run.begin + run.size) return saved[at + (p - run.begin)];
+    at += run.size;
+  }
+  abort();
+}
+
+}  // namespace qfuzz

@@ -1,0 +1,144 @@
+// Writes the seed corpus: one small input per kind of call worth starting from.
+//   make_seed_corpus DIRECTORY
+// The committed fuzz/corpus/convert/ was written by it; run it again after changing the
+// input format, and commit what it writes.
+#include <stdio.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "fuzz_input.h"
+
+namespace {
+
+using qfuzz::Placement;
+using qfuzz::StrideKind;
+
+struct Seed {
+  const char* name;
+  int width, height, part;
+  StrideKind src_kind;
+  uint16_t src_extra;
+  StrideKind dst_kind;
+  uint16_t dst_extra;
+  Placement placement;
+  int16_t dst_offset;
+  bool flush_high;
+};
+
+constexpr Placement kSep = Placement::kSeparate;
+
+const Seed kSeeds[] = {
+    // Whole groups, partial groups, one sample, the widest rows.
+    {"tight-64x8", 64, 8, 0, StrideKind::kTight, 0, StrideKind::kTight, 0, kSep, 0, true},
+    {"tight-32x1", 32, 1, 0, StrideKind::kTight, 0, StrideKind::kTight, 0, kSep, 0, false},
+    {"width-1", 1, 3, 0, StrideKind::kTight, 0, StrideKind::kTight, 0, kSep, 0, true},
+    {"width-31-gaps", 31, 4, 0, StrideKind::kGap, 5, StrideKind::kGap, 9, kSep, 0, true},
+    {"width-33-gaps", 33, 4, 0, StrideKind::kGap, 1, StrideKind::kGap, 2, kSep, 0, false},
+    {"width-200", 200, 8, 0, StrideKind::kTight, 0, StrideKind::kGap, 7, kSep, 0, true},
+    {"width-1100", 1100, 2, 0, StrideKind::kTight, 0, StrideKind::kTight, 0, kSep, 0, true},
+    {"width-1024-part6", 1024, 8, 6, StrideKind::kGap, 3, StrideKind::kTight, 0, kSep, 0, false},
+    // Every part, with rows that the slices do not divide evenly.
+    {"part1-r7", 70, 5, 1, StrideKind::kGap, 3, StrideKind::kGap, 4, kSep, 0, true},
+    {"part2-r7", 70, 5, 2, StrideKind::kGap, 3, StrideKind::kGap, 4, kSep, 0, false},
+    {"part3-r4", 96, 3, 3, StrideKind::kTight, 0, StrideKind::kTight, 0, kSep, 0, true},
+    {"part4-r12", 96, 8, 4, StrideKind::kTight, 0, StrideKind::kGap, 11, kSep, 0, true},
+    {"part5-r10", 50, 7, 5, StrideKind::kGap, 2, StrideKind::kTight, 0, kSep, 0, false},
+    {"part6-r12", 130, 8, 6, StrideKind::kTight, 0, StrideKind::kTight, 0, kSep, 0, true},
+    {"part-int-min", 64, 4, INT_MIN, StrideKind::kTight, 0, StrideKind::kTight, 0, kSep, 0, true},
+    {"part-7", 64, 4, 7, StrideKind::kGap, 1, StrideKind::kTight, 0, kSep, 0, false},
+    {"empty-quarter", 64, 1, 3, StrideKind::kTight, 0, StrideKind::kTight, 0, kSep, 0, true},
+    // Strides of every kind.
+    {"negative-strides", 70, 6, 0, StrideKind::kNegativeGap, 3, StrideKind::kNegativeGap, 5, kSep,
+     0, true},
+    {"mixed-signs", 45, 6, 2, StrideKind::kGap, 3, StrideKind::kNegativeTight, 0, kSep, 0, false},
+    {"rows-pages-apart", 100, 6, 0, StrideKind::kWideGap, 5000, StrideKind::kNegativeWideGap, 7000,
+     kSep, 0, true},
+    {"src-stride-0", 64, 5, 0, StrideKind::kZero, 0, StrideKind::kTight, 0, kSep, 0, true},
+    {"dst-stride-0", 70, 5, 0, StrideKind::kTight, 0, StrideKind::kZero, 0, kSep, 0, false},
+    {"overlapping-dst-rows", 96, 6, 0, StrideKind::kTight, 0, StrideKind::kOverlappingRows, 40,
+     kSep, 0, true},
+    {"overlapping-src-rows", 96, 6, 0, StrideKind::kNegativeOverlap, 17, StrideKind::kTight, 0,
+     kSep, 0, false},
+    {"raw-strides", 40, 6, 0, StrideKind::kRaw, 0xFFF0, StrideKind::kRaw, 333, kSep, 0, true},
+    {"streaming-dst", 100, 6, 0, StrideKind::kTight, 0, StrideKind::kStreaming, 100, kSep, 0, true},
+    {"streaming-dst-negative", 64, 8, 2, StrideKind::kTight, 0, StrideKind::kNegativeStreaming, 5,
+     kSep, 0, false},
+    // One buffer: refused (16-bit) and in place (8-bit), and overlaps at other addresses.
+    {"same-buffer-equal-strides", 64, 8, 0, StrideKind::kTight, 0, StrideKind::kTight, 0,
+     Placement::kSame, 0, true},
+    {"same-buffer-narrow-dst", 70, 6, 0, StrideKind::kGap, 8, StrideKind::kTight, 0,
+     Placement::kSame, 0, false},
+    {"same-buffer-wider-dst", 64, 6, 0, StrideKind::kTight, 0, StrideKind::kGap, 30,
+     Placement::kSame, 0, true},
+    {"same-buffer-part4", 96, 8, 4, StrideKind::kTight, 0, StrideKind::kTight, 0, Placement::kSame,
+     0, false},
+    {"dst-one-past-src", 96, 2, 0, StrideKind::kTight, 0, StrideKind::kTight, 0, Placement::kOffset,
+     1, true},
+    {"dst-before-src", 96, 4, 0, StrideKind::kGap, 4, StrideKind::kTight, 0, Placement::kOffset,
+     -64, false},
+    {"dst-41-after-src", 70, 3, 1, StrideKind::kTight, 0, StrideKind::kGap, 3, Placement::kOffset,
+     41, true},
+    // Calls outside the limits: refused, nothing touched.
+    {"width-0", 0, 8, 0, StrideKind::kTight, 0, StrideKind::kTight, 0, kSep, 0, true},
+    {"width-negative", -32, 8, 0, StrideKind::kExtreme, 1, StrideKind::kTight, 0, kSep, 0, false},
+    {"width-int-min", INT_MIN, INT_MIN, INT_MAX, StrideKind::kExtreme, 0, StrideKind::kExtreme, 1,
+     kSep, 0, true},
+    {"height-0", 64, 0, 0, StrideKind::kTight, 0, StrideKind::kTight, 0, kSep, 0, true},
+    {"height-negative", 64, -3, 2, StrideKind::kNegativeTight, 0, StrideKind::kTight, 0, kSep, 0,
+     false},
+    {"same-buffer-width-0", 0, 8, 0, StrideKind::kTight, 0, StrideKind::kTight, 0, Placement::kSame,
+     0, true},
+    {"same-buffer-extreme", 64, -1, INT_MIN, StrideKind::kExtreme, 0, StrideKind::kExtreme, 1,
+     Placement::kSame, 0, false},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+    return 2;
+  }
+  int written = 0;
+  for (const Seed& s : kSeeds) {
+    qfuzz::HeaderFields h;
+    h.flush_high = s.flush_high;
+    h.placement = s.placement;
+    h.width_code = qfuzz::width_code(s.width);
+    h.height_code = qfuzz::height_code(s.height);
+    const int part = qfuzz::part_index(s.part);
+    if (part < 0) {
+      fprintf(stderr, "%s: part %d is not in the table\n", s.name, s.part);
+      return 1;
+    }
+    h.part_index = static_cast<uint8_t>(part);
+    h.src_stride = {s.src_kind, s.src_extra};
+    h.dst_stride = {s.dst_kind, s.dst_extra};
+    h.dst_offset = s.dst_offset;
+    std::vector<uint8_t> input = qfuzz::encode_header(h);
+    // A few packed bytes: the extremes and a ramp, so that every seed starts with
+    // source data of its own.
+    const uint8_t packed[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00,
+                              0x00, 0x04, 0x20, 0xC0, 0x00, 0x01, 0x14, 0x60, 0x00, 0x02};
+    input.insert(input.end(), packed, packed + sizeof packed);
+
+    // The header must say what the seed says.
+    const qfuzz::FuzzCall f = qfuzz::decode_header(input.data(), input.size());
+    if (f.width != s.width || f.height != s.height || f.part != s.part) {
+      fprintf(stderr, "%s: decodes to %d x %d part %d\n", s.name, f.width, f.height, f.part);
+      return 1;
+    }
+    const std::string path = std::string(argv[1]) + "/" + s.name;
+    FILE* out = fopen(path.c_str(), "wb");
+    if (out == nullptr || fwrite(input.data(), 1, input.size(), out) != input.size()) {
+      perror(path.c_str());
+      return 1;
+    }
+    fclose(out);
+    ++written;
+  }
+  printf("wrote %d seeds to %s\n", written, argv[1]);
+  return 0;
+}

@@ -1,0 +1,118 @@
+// Calls from several threads at once, through the shared library: the process's first
+// calls (which choose the kernel set) racing each other, and the slices of one frame
+// converted at the same time, in place included, over frames whose rows end in partial
+// groups, run backwards or are not divided evenly by the slices. The results are checked
+// here; the tsan preset runs the suite under ThreadSanitizer, which also reports two
+// calls touching one byte even when the bytes come out right.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "quendralxxx.h"
+#include "support/frame.h"
+#include "support/packed10.h"
+
+namespace {
+
+using qtest::Call;
+using qtest::Output;
+
+// Runs every job on a thread of its own, all released at the same moment.
+template <typename Job>
+void run_at_once(const std::vector<Job>& jobs) {
+  std::atomic<int> waiting{static_cast<int>(jobs.size())};
+  std::vector<std::thread> threads;
+  for (const Job& job : jobs) {
+    threads.emplace_back([&waiting, &job] {
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0) std::this_thread::yield();
+      job();
+    });
+  }
+  for (std::thread& t : threads) t.join();
+}
+
+// Must stay the first test of this file: it needs the process's very first calls.
+TEST(Threads, FirstCallsOfTheProcessRaceEachOther) {
+  constexpr int kThreads = 8;
+  struct Buffers {
+    std::vector<uint8_t> src, dst, expected;
+  };
+  std::vector<Buffers> buffers(kThreads);
+  std::vector<std::function<void()>> jobs;
+  std::mt19937 rng(3);
+  for (int i = 0; i < kThreads; ++i) {
+    const Output out = i % 2 == 0 ? Output::k16 : Output::k8;
+    const Call c{out, 96, 2, 120, 96 * qtest::out_bytes_per_sample(out), 0};
+    Buffers& b = buffers[i];
+    b.src.resize(c.frame_rows() * c.src_stride);
+    qtest::fill_random(b.src, rng);
+    b.dst.assign(c.frame_rows() * c.dst_stride, 0);
+    b.expected = b.dst;
+    qtest::model_call(c.out, b.src.data(), b.expected.data(), c.width, c.height, c.src_stride,
+                      c.dst_stride, c.part);
+    jobs.push_back([c, &b] { qtest::run_library(c, b.src.data(), b.dst.data()); });
+  }
+  run_at_once(jobs);
+  for (int i = 0; i < kThreads; ++i) EXPECT_EQ(buffers[i].dst, buffers[i].expected) << i;
+}
+
+struct SlicedFrame {
+  Call call;
+  bool in_place;  // 8-bit only, with equal strides: every slice may run at once
+};
+
+void PrintTo(const SlicedFrame& f, std::ostream* os) {
+  *os << f.call << (f.in_place ? " in place" : "");
+}
+
+class SlicesAtOnce : public testing::TestWithParam<SlicedFrame> {};
+
+TEST_P(SlicesAtOnce, GiveWhatTheSlicesGiveOneAfterAnother) {
+  const SlicedFrame& f = GetParam();
+  const Call& c = f.call;
+  for (const std::vector<int>& parts : {std::vector<int>{1, 2}, std::vector<int>{3, 4, 5, 6}}) {
+    for (int repeat = 0; repeat < 4; ++repeat) {
+      std::mt19937 rng(repeat);
+      qtest::Plane src = qtest::make_plane(c.frame_rows(), c.src_stride, c.src_row_bytes(), rng);
+      qtest::Plane dst = qtest::make_plane(c.frame_rows(), c.dst_stride, c.dst_row_bytes(), rng);
+      qtest::Plane& out = f.in_place ? src : dst;
+      // The slices one after another, in the model, on copies.
+      qtest::Plane model_src = src, model_dst = dst;
+      qtest::Plane& model_out = f.in_place ? model_src : model_dst;
+      for (const int part : parts) {
+        qtest::model_call(c.out, model_src.row0(), model_out.row0(), c.width, c.height,
+                          c.src_stride, c.dst_stride, part);
+      }
+      std::vector<std::function<void()>> jobs;
+      for (const int part : parts) {
+        jobs.push_back(
+            [&, part] { qtest::run_library(c.with_part(part), src.row0(), out.row0()); });
+      }
+      run_at_once(jobs);
+      ASSERT_EQ(out.bytes, model_out.bytes)
+          << c << (f.in_place ? " in place" : "") << ", " << parts.size() << " slices at once";
+    }
+  }
+}
+
+std::vector<SlicedFrame> sliced_frames() {
+  return {
+      {{Output::k16, 640, 16, 808, 1296, 0}, false},  // R = 24, whole groups, gaps
+      {{Output::k16, 70, 8, 90, 150, 0}, false},      // partial last group, R = 12
+      {{Output::k16, 70, 5, -90, -150, 0}, false},    // backwards, R = 7
+      {{Output::k16, 33, 6, 42, -66, 0}, false},      // mixed signs, R = 9
+      {{Output::k8, 640, 16, 800, 640, 0}, false},    // tight rows
+      {{Output::k8, 100, 7, -130, 101, 0}, false},    // R = 10
+      {{Output::k8, 640, 16, 800, 800, 0}, true},     // in place, equal strides
+      {{Output::k8, 70, 5, 88, 88, 0}, true},         // in place, partial group, R = 7
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, SlicesAtOnce, testing::ValuesIn(sliced_frames()));
+
+}  // namespace
