@@ -6,20 +6,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-missing=()
-for cmd in cmake ninja g++; do
-  command -v "$cmd" >/dev/null 2>&1 || missing+=("$cmd")
-done
-missing=("${missing[@]/ninja/ninja-build}")
-[ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
-[ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  echo "installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+source scripts/install-missing.sh
+need_command cmake cmake
+need_command ninja ninja-build
+need_command g++ g++
+need_file /usr/src/googletest/CMakeLists.txt googletest  # the host preset builds the tests
+need_file /usr/include/benchmark/benchmark.h libbenchmark-dev
+install_missing
 
 cmake --preset host >/dev/null
 cmake --build --preset host --target quendral_bench

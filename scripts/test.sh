@@ -11,33 +11,25 @@ cd "$(dirname "$0")/.."
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(host asan tsan valgrind fuzz armv7 arm64 armv7-clang arm64-clang)
 
-# command -> Debian package that provides it
-declare -A needs=(
-  [cmake]=cmake [ninja]=ninja-build [g++]=g++ [clang]=clang [clang++]=clang
-  [pkg-config]=pkg-config
-  [arm-linux-gnueabihf-g++]=g++-arm-linux-gnueabihf
-  [aarch64-linux-gnu-g++]=g++-aarch64-linux-gnu
-  [qemu-arm]=qemu-user [qemu-aarch64]=qemu-user
-  [clang++-14]=clang-14 [valgrind]=valgrind
-)
-missing=()
-for cmd in "${!needs[@]}"; do
-  command -v "$cmd" >/dev/null 2>&1 || missing+=("${needs[$cmd]}")
-done
-[ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
-[ -f /usr/include/CLI/CLI.hpp ] || missing+=(libcli11-dev)
-[ -f /usr/include/png.h ] || missing+=(libpng-dev)
-[ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)  # bench/, host only
+source scripts/install-missing.sh
+need_command cmake cmake
+need_command ninja ninja-build
+need_command g++ g++
+need_file /usr/src/googletest/CMakeLists.txt googletest  # the host preset builds the tests
+need_command clang clang
+need_command clang++-14 clang-14
+need_command pkg-config pkg-config
+need_command arm-linux-gnueabihf-g++ g++-arm-linux-gnueabihf
+need_command aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
+need_command qemu-arm qemu-user
+need_command qemu-aarch64 qemu-user
+need_command valgrind valgrind
+need_file /usr/include/CLI/CLI.hpp libcli11-dev
+need_file /usr/include/png.h libpng-dev
+need_file /usr/include/benchmark/benchmark.h libbenchmark-dev  # bench/, host only
 # libFuzzer and the other sanitizer run-times of clang 14
-compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null ||
-  missing+=(libclang-rt-14-dev)
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  echo "installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+need_file "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" libclang-rt-14-dev
+install_missing
 
 jobs=$(nproc 2>/dev/null || echo 2)
 for preset in "${presets[@]}"; do

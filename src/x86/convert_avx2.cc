@@ -117,22 +117,14 @@ class To8 {
   ChunkWords words_;
 };
 
-// The in-order kernels: one group per step, its loads before its stores.
-template <bool kStream, template <bool> class Format>
-class GroupByGroup : public Format<kStream> {
- public:
-  static constexpr int kWideGroups = 1;
-  void wide(const uint8_t* src, uint8_t* dst) const { this->one(src, dst); }
-};
-
 }  // namespace
 
 extern "C" {
 
 void convert10to16_avx2(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
                         ptrdiff_t dst_skip) {
-  quendral::x86::convert_rows(GroupByGroup<false, To16>(), src, dst, width, rows, src_skip,
-                              dst_skip);
+  quendral::x86::convert_rows(quendral::x86::GroupByGroup<To16<false>>(), src, dst, width, rows,
+                              src_skip, dst_skip);
 }
 
 void convert10to16_avx2_2x(const uint8_t* src, uint8_t* dst, int width, int rows,
@@ -148,8 +140,8 @@ void convert10to16_avx2_2x_stream(const uint8_t* src, uint8_t* dst, int width, i
 
 void convert10to8_avx2(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
                        ptrdiff_t dst_skip) {
-  quendral::x86::convert_rows(GroupByGroup<false, To8>(), src, dst, width, rows, src_skip,
-                              dst_skip);
+  quendral::x86::convert_rows(quendral::x86::GroupByGroup<To8<false>>(), src, dst, width, rows,
+                              src_skip, dst_skip);
 }
 
 void convert10to8_avx2_2x(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,

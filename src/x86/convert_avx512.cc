@@ -201,22 +201,14 @@ class To8 {
   const __m512i head_bit_offsets_ = load_constant(kHeadBitOffsets);
 };
 
-// The in-order kernels: one group per step, its masked load before its store.
-template <bool kStream, template <bool> class Format>
-class GroupByGroup : public Format<kStream> {
- public:
-  static constexpr int kWideGroups = 1;
-  void wide(const uint8_t* src, uint8_t* dst) const { this->one(src, dst); }
-};
-
 }  // namespace
 
 extern "C" {
 
 void convert10to16_avx512(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
                           ptrdiff_t dst_skip) {
-  quendral::x86::convert_rows(GroupByGroup<false, To16>(), src, dst, width, rows, src_skip,
-                              dst_skip);
+  quendral::x86::convert_rows(quendral::x86::GroupByGroup<To16<false>>(), src, dst, width, rows,
+                              src_skip, dst_skip);
 }
 
 void convert10to16_avx512_2x(const uint8_t* src, uint8_t* dst, int width, int rows,
@@ -232,8 +224,8 @@ void convert10to16_avx512_2x_stream(const uint8_t* src, uint8_t* dst, int width,
 
 void convert10to8_avx512(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
                          ptrdiff_t dst_skip) {
-  quendral::x86::convert_rows(GroupByGroup<false, To8>(), src, dst, width, rows, src_skip,
-                              dst_skip);
+  quendral::x86::convert_rows(quendral::x86::GroupByGroup<To8<false>>(), src, dst, width, rows,
+                              src_skip, dst_skip);
 }
 
 void convert10to8_avx512_2x(const uint8_t* src, uint8_t* dst, int width, int rows,

@@ -24,6 +24,15 @@
 namespace quendral {
 namespace x86 {
 
+// The in-order kernels: a Step used one group at a time, each group's loads before its
+// stores, so the result is exact however the source and destination overlap.
+template <class Step>
+class GroupByGroup : public Step {
+ public:
+  static constexpr int kWideGroups = 1;
+  void wide(const uint8_t* src, uint8_t* dst) const { this->one(src, dst); }
+};
+
 // The groups of one row: wide steps while they fit, then single groups, so that the end
 // of a row never takes a byte past the row.
 template <class Step>

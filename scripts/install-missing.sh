@@ -1,0 +1,16 @@
+# Sourced by the scripts here: note what is missing, then install it from Debian's
+# packages in one go (with sudo unless already root).
+#   need_command COMMAND PACKAGE    need_file GLOB PACKAGE    install_missing
+missing=()
+need_command() { command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
+need_file() { compgen -G "$1" >/dev/null || missing+=("$2"); }
+install_missing() {
+  [ ${#missing[@]} -gt 0 ] || return 0
+  local packages sudo=""
+  packages=$(printf '%s\n' "${missing[@]}" | sort -u | tr '\n' ' ')
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  echo "installing: $packages"
+  $sudo apt-get update -qq
+  # shellcheck disable=SC2086  # one word per package
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $packages >/dev/null
+}
