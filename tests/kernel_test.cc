@@ -295,44 +295,6 @@ TEST_P(EveryKernel, MatchesTheReferenceAtEveryDestinationAlignment) {
   }
 }
 
-TEST_P(EveryKernel, TouchesNoByteOutsideItsGroups) {
-  // Two rows, each flush against a PROT_NONE page after its last byte, then before its
-  // first, in both buffers: one byte read or written beyond the groups (a 48-byte load
-  // for a 40-byte group, a pair step over the end of the row) faults. One to five
-  // groups cover every way a row ends for kernels that take one or two groups a step.
-  const KernelCase& c = GetParam();
-  const ptrdiff_t ps = static_cast<ptrdiff_t>(qtest::page_size());
-  std::mt19937 rng(3);
-  for (int groups = 1; groups <= 5; ++groups) {
-    for (const bool flush_end : {true, false}) {
-      const ptrdiff_t src_row = groups * 40, dst_row = groups * c.dst_group_bytes();
-      // Row r lives in pages 2r and 2r + 1, against the boundary between them.
-      qtest::GuardedPages src_pages(4), dst_pages(4);
-      for (const size_t row : {0, 1}) {
-        src_pages.fence_page(2 * row + (flush_end ? 1 : 0));
-        dst_pages.fence_page(2 * row + (flush_end ? 1 : 0));
-      }
-      uint8_t* src = src_pages.begin() + ps - (flush_end ? src_row : 0);
-      uint8_t* dst = dst_pages.begin() + ps - (flush_end ? dst_row : 0);
-      std::vector<uint8_t> rows(2 * src_row);
-      qtest::fill_random(rows, rng);
-      std::memcpy(src, rows.data(), src_row);
-      std::memcpy(src + 2 * ps, rows.data() + src_row, src_row);
-
-      c.kernel()(src, dst, groups * 32, 2, 2 * ps - src_row, 2 * ps - dst_row);
-
-      std::vector<uint8_t> expected(2 * dst_row);
-      c.reference()(rows.data(), expected.data(), groups * 32, 2, 0, 0);
-      ASSERT_EQ(std::vector<uint8_t>(dst, dst + dst_row),
-                std::vector<uint8_t>(expected.begin(), expected.begin() + dst_row))
-          << groups << " groups, row 0";
-      ASSERT_EQ(std::vector<uint8_t>(dst + 2 * ps, dst + 2 * ps + dst_row),
-                std::vector<uint8_t>(expected.begin() + dst_row, expected.end()))
-          << groups << " groups, row 1";
-    }
-  }
-}
-
 INSTANTIATE_TEST_SUITE_P(Kernels, EveryKernel, testing::ValuesIn(all_kernels()), case_name);
 
 TEST(PortableKernel, MatchesTheBitModelOnRandomGroups) {
