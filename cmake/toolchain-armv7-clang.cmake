@@ -1,24 +1,7 @@
-# 32-bit ARM with NEON (armeabi-v7a class) built by Debian's clang with its integrated
-# assembler, as the NDK builds it; binutils, C library and crt files come from the cross
-# g++ packages of the armv7 preset. Tests run under qemu-arm.
-set(CMAKE_SYSTEM_NAME Linux)
+# 32-bit ARM with NEON (armeabi-v7a class) built by clang as the NDK builds it; tests run
+# under qemu-arm.
 set(CMAKE_SYSTEM_PROCESSOR armv7)
-set(QUENDRAL_CLANG_TARGET arm-linux-gnueabihf)
-foreach(lang C CXX ASM)
-  set(CMAKE_${lang}_COMPILER clang)
-  set(CMAKE_${lang}_COMPILER_TARGET ${QUENDRAL_CLANG_TARGET})
-  set(CMAKE_${lang}_FLAGS_INIT "-march=armv7-a -mfpu=neon -mfloat-abi=hard -fintegrated-as")
-endforeach()
-set(CMAKE_CXX_COMPILER clang++)
-# clang drives the GNU linker of the cross packages itself; the inspection tools the tests
-# use are the same binutils, so they read the library exactly as for the g++ build.
-foreach(tool AR RANLIB NM OBJDUMP READELF STRIP)
-  string(TOLOWER ${tool} name)
-  set(CMAKE_${tool} /usr/bin/${QUENDRAL_CLANG_TARGET}-${name})
-endforeach()
-set(CMAKE_FIND_ROOT_PATH /usr/${QUENDRAL_CLANG_TARGET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/${QUENDRAL_CLANG_TARGET})
+set(QUENDRAL_CROSS_TARGET arm-linux-gnueabihf)
+set(QUENDRAL_QEMU qemu-arm)
+set(QUENDRAL_CLANG_FLAGS "-march=armv7-a -mfpu=neon -mfloat-abi=hard")
+include(${CMAKE_CURRENT_LIST_DIR}/clang-cross.cmake)

@@ -13,72 +13,48 @@
 
 extern "C" {
 
-typedef void (*convert_rows_fn)(const uint8_t* src, uint8_t* dst, int width, int rows,
-                                ptrdiff_t src_skip, ptrdiff_t dst_skip);
+// The function type every kernel has, and a pointer to one.
+typedef void convert_rows_kernel(const uint8_t* src, uint8_t* dst, int width, int rows,
+                                 ptrdiff_t src_skip, ptrdiff_t dst_skip);
+typedef convert_rows_kernel* convert_rows_fn;
 
 // Portable reference kernels: plain C++, any CPU.
-void convert10to16_c(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
-                     ptrdiff_t dst_skip);
-void convert10to8_c(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
-                    ptrdiff_t dst_skip);
+convert_rows_kernel convert10to16_c;
+convert_rows_kernel convert10to8_c;
 
-#if defined(__arm__)
-// 32-bit ARM NEON (src/arm/convert_neon.S).
-void convert10to16_neon(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
-                        ptrdiff_t dst_skip);
-void convert10to8_neon(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
-                       ptrdiff_t dst_skip);
+#if defined(__arm__) || defined(__aarch64__)
+// NEON, group by group: src/arm/convert_neon.S (32-bit) or src/aarch64/convert_neon.S.
+convert_rows_kernel convert10to16_neon;
+convert_rows_kernel convert10to8_neon;
 #endif
 
 #if defined(__aarch64__)
-// AArch64 NEON (src/aarch64/convert_neon.S): group by group, and two groups per step
-// with the next pair read before the current one is stored (disjoint buffers only).
-void convert10to16_neon(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
-                        ptrdiff_t dst_skip);
-void convert10to8_neon(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
-                       ptrdiff_t dst_skip);
-void convert10to16_neon_pairs(const uint8_t* src, uint8_t* dst, int width, int rows,
-                              ptrdiff_t src_skip, ptrdiff_t dst_skip);
-void convert10to8_neon_pairs(const uint8_t* src, uint8_t* dst, int width, int rows,
-                             ptrdiff_t src_skip, ptrdiff_t dst_skip);
+// AArch64 NEON, two groups per step with the next pair read before the current one is
+// stored (disjoint buffers only).
+convert_rows_kernel convert10to16_neon_pairs;
+convert_rows_kernel convert10to8_neon_pairs;
 #endif
 
 #if defined(__x86_64__)
 // x86-64 (src/x86/): per instruction set, a group-by-group kernel, and for calls whose
 // buffers do not overlap kernels that load two groups before storing (_2x), with ordinary
 // or non-temporal (_stream) stores. SSSE3 gains nothing from more groups in flight.
-void convert10to16_ssse3(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
-                         ptrdiff_t dst_skip);
-void convert10to16_ssse3_stream(const uint8_t* src, uint8_t* dst, int width, int rows,
-                                ptrdiff_t src_skip, ptrdiff_t dst_skip);
-void convert10to8_ssse3(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
-                        ptrdiff_t dst_skip);
-void convert10to8_ssse3_stream(const uint8_t* src, uint8_t* dst, int width, int rows,
-                               ptrdiff_t src_skip, ptrdiff_t dst_skip);
-void convert10to16_avx2(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
-                        ptrdiff_t dst_skip);
-void convert10to16_avx2_2x(const uint8_t* src, uint8_t* dst, int width, int rows,
-                           ptrdiff_t src_skip, ptrdiff_t dst_skip);
-void convert10to16_avx2_2x_stream(const uint8_t* src, uint8_t* dst, int width, int rows,
-                                  ptrdiff_t src_skip, ptrdiff_t dst_skip);
-void convert10to8_avx2(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
-                       ptrdiff_t dst_skip);
-void convert10to8_avx2_2x(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
-                          ptrdiff_t dst_skip);
-void convert10to8_avx2_2x_stream(const uint8_t* src, uint8_t* dst, int width, int rows,
-                                 ptrdiff_t src_skip, ptrdiff_t dst_skip);
-void convert10to16_avx512(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
-                          ptrdiff_t dst_skip);
-void convert10to16_avx512_2x(const uint8_t* src, uint8_t* dst, int width, int rows,
-                             ptrdiff_t src_skip, ptrdiff_t dst_skip);
-void convert10to16_avx512_2x_stream(const uint8_t* src, uint8_t* dst, int width, int rows,
-                                    ptrdiff_t src_skip, ptrdiff_t dst_skip);
-void convert10to8_avx512(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
-                         ptrdiff_t dst_skip);
-void convert10to8_avx512_2x(const uint8_t* src, uint8_t* dst, int width, int rows,
-                            ptrdiff_t src_skip, ptrdiff_t dst_skip);
-void convert10to8_avx512_2x_stream(const uint8_t* src, uint8_t* dst, int width, int rows,
-                                   ptrdiff_t src_skip, ptrdiff_t dst_skip);
+convert_rows_kernel convert10to16_ssse3;
+convert_rows_kernel convert10to16_ssse3_stream;
+convert_rows_kernel convert10to8_ssse3;
+convert_rows_kernel convert10to8_ssse3_stream;
+convert_rows_kernel convert10to16_avx2;
+convert_rows_kernel convert10to16_avx2_2x;
+convert_rows_kernel convert10to16_avx2_2x_stream;
+convert_rows_kernel convert10to8_avx2;
+convert_rows_kernel convert10to8_avx2_2x;
+convert_rows_kernel convert10to8_avx2_2x_stream;
+convert_rows_kernel convert10to16_avx512;
+convert_rows_kernel convert10to16_avx512_2x;
+convert_rows_kernel convert10to16_avx512_2x_stream;
+convert_rows_kernel convert10to8_avx512;
+convert_rows_kernel convert10to8_avx512_2x;
+convert_rows_kernel convert10to8_avx512_2x_stream;
 #endif
 
 }  // extern "C"
@@ -91,8 +67,8 @@ namespace quendral {
 struct FormatKernels {
   convert_rows_fn in_order;   // group by group, read before write: exact for any overlap
   convert_rows_fn fast;       // disjoint buffers, ordinary stores
-  convert_rows_fn streaming;  // disjoint buffers, non-temporal stores: for frames far larger
-                              // than the last-level cache, whose output is not read soon
+  convert_rows_fn streaming;  // disjoint buffers, non-temporal stores: for frames above
+                              // kStreamingFrameBytes (plane.h), whose output is not read soon
 };
 
 struct KernelSet {

@@ -45,8 +45,10 @@ convert_rows_fn pick_kernel(const FormatKernels& kernels, const uint8_t* src, co
   return frame_bytes > kStreamingFrameBytes ? kernels.streaming : kernels.fast;
 }
 
-void convert_plane(convert_rows_fn kernel, const uint8_t* src, uint8_t* dst, const Geometry& g) {
+void convert_plane(const FormatKernels& kernels, const uint8_t* src, uint8_t* dst,
+                   const Geometry& g) {
   if (g.slice_rows <= 0) return;
+  const convert_rows_fn kernel = pick_kernel(kernels, src, dst, g);
   src += static_cast<ptrdiff_t>(g.src_offset);
   dst += static_cast<ptrdiff_t>(g.dst_offset);
 
@@ -57,11 +59,15 @@ void convert_plane(convert_rows_fn kernel, const uint8_t* src, uint8_t* dst, con
     return;
   }
 
+  // Row by row, so that each row's partial group is read before the next row is written.
+  // The partial group goes through a buffer on the stack, which only the in-order kernel
+  // suits: one group, read straight back.
   const ptrdiff_t tail_src = (g.group_width / kGroupSamples) * kGroupBytes;
   const ptrdiff_t tail_dst = static_cast<ptrdiff_t>(g.group_width) * g.dst_sample_bytes;
   for (int32_t row = 0;;) {
     if (g.group_width > 0) kernel(src, dst, g.group_width, 1, 0, 0);
-    convert_tail(kernel, src + tail_src, dst + tail_dst, g.tail_width, g.dst_sample_bytes);
+    convert_tail(kernels.in_order, src + tail_src, dst + tail_dst, g.tail_width,
+                 g.dst_sample_bytes);
     if (++row == g.slice_rows) break;
     src += g.src_stride;
     dst += g.dst_stride;

@@ -23,8 +23,10 @@ convert_rows_fn pick_kernel(const FormatKernels& kernels, const uint8_t* src, co
                             const Geometry& g);
 
 // Converts the rows that `g` selects, reading from `src` and writing to `dst` (the
-// pointers the caller passed, before any slice offset).
-void convert_plane(convert_rows_fn kernel, const uint8_t* src, uint8_t* dst, const Geometry& g);
+// pointers the caller passed, before any slice offset): whole groups through the kernel
+// pick_kernel() gives the call, a partial last group through the in-order kernel.
+void convert_plane(const FormatKernels& kernels, const uint8_t* src, uint8_t* dst,
+                   const Geometry& g);
 
 }  // namespace quendral
 

@@ -29,7 +29,7 @@ void convert(const FormatKernels& kernels, const unsigned char* src, unsigned ch
              int height, int src_stride, int dst_stride, int part, int dst_sample_bytes) {
   const Geometry g =
       compute_geometry(width, height, src_stride, dst_stride, part, dst_sample_bytes);
-  convert_plane(pick_kernel(kernels, src, dst, g), src, dst, g);
+  convert_plane(kernels, src, dst, g);
 }
 
 }  // namespace

@@ -6,13 +6,7 @@
 #   cli_test.sh PATH_TO_QUENDRAL
 set -uo pipefail
 quendral=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-
-passed=0 failed=0
-pass() { passed=$((passed + 1)); }
-fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+source "$(dirname "$0")/support/script_test.sh"
 same() {  # same NAME FILE1 FILE2
   if cmp -s "$2" "$3"; then pass; else fail "$1: $2 and $3 differ"; fi
 }
@@ -211,5 +205,4 @@ exec 3>&-
 [ ! -e stopped.p010 ] && pass || fail "stopped.p010 exists after SIGTERM"
 no_leftovers "SIGTERM"
 
-echo "cli: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish cli

@@ -5,16 +5,7 @@
 #   demo_test.sh PATH_TO_QUENDRAL
 set -uo pipefail
 quendral=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-
-passed=0 failed=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then passed=$((passed + 1)); else echo "FAIL: $what"; failed=$((failed + 1)); fi
-}
+source "$(dirname "$0")/support/script_test.sh"
 size_is() { [ "$(stat -c %s "$1")" -eq "$2" ]; }
 is_png() { [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ]; }
 
@@ -38,5 +29,4 @@ check "convert of the demo frame to NV12" cmp -s again.nv12 $frame.nv12
 check "a directory that cannot be made: exit status $?" [ $? -eq 5 ]
 check "its message" grep -q 'cannot make the directory elsewhere/nested' err.txt
 
-echo "demo: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish demo

@@ -203,40 +203,5 @@ class To8 {
 
 }  // namespace
 
-extern "C" {
-
-void convert10to16_avx512(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
-                          ptrdiff_t dst_skip) {
-  quendral::x86::convert_rows(quendral::x86::GroupByGroup<To16<false>>(), src, dst, width, rows,
-                              src_skip, dst_skip);
-}
-
-void convert10to16_avx512_2x(const uint8_t* src, uint8_t* dst, int width, int rows,
-                             ptrdiff_t src_skip, ptrdiff_t dst_skip) {
-  quendral::x86::convert_rows(To16<false>(), src, dst, width, rows, src_skip, dst_skip);
-}
-
-void convert10to16_avx512_2x_stream(const uint8_t* src, uint8_t* dst, int width, int rows,
-                                    ptrdiff_t src_skip, ptrdiff_t dst_skip) {
-  quendral::x86::convert_rows_streaming(To16<true>(), To16<false>(), src, dst, width, rows,
-                                        src_skip, dst_skip);
-}
-
-void convert10to8_avx512(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
-                         ptrdiff_t dst_skip) {
-  quendral::x86::convert_rows(quendral::x86::GroupByGroup<To8<false>>(), src, dst, width, rows,
-                              src_skip, dst_skip);
-}
-
-void convert10to8_avx512_2x(const uint8_t* src, uint8_t* dst, int width, int rows,
-                            ptrdiff_t src_skip, ptrdiff_t dst_skip) {
-  quendral::x86::convert_rows(To8<false>(), src, dst, width, rows, src_skip, dst_skip);
-}
-
-void convert10to8_avx512_2x_stream(const uint8_t* src, uint8_t* dst, int width, int rows,
-                                   ptrdiff_t src_skip, ptrdiff_t dst_skip) {
-  quendral::x86::convert_rows_streaming(To8<true>(), To8<false>(), src, dst, width, rows, src_skip,
-                                        dst_skip);
-}
-
-}  // extern "C"
+QUENDRAL_X86_TWO_GROUP_KERNELS(convert10to16_avx512, To16)
+QUENDRAL_X86_TWO_GROUP_KERNELS(convert10to8_avx512, To8)

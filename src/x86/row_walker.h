@@ -63,7 +63,7 @@ inline void convert_rows(const Step& step, const uint8_t* src, uint8_t* dst, int
 }
 
 // Rows shorter than this many groups are not worth streaming: they fill few whole cache
-// lines, and the plane walker's tail step reads its single group's output right back.
+// lines.
 constexpr int kMinStreamedGroups = 4;
 
 // Rows written with non-temporal stores. Those need an aligned destination; a row whose
@@ -96,5 +96,24 @@ inline void convert_rows_streaming(const StreamStep& stream, const PlainStep& pl
 
 }  // namespace x86
 }  // namespace quendral
+
+// The three kernels of one output format for an instruction set whose Step template (over
+// kStream) converts two groups per wide step: NAME group by group, NAME_2x with two groups
+// in flight, NAME_2x_stream the same with non-temporal stores.
+#define QUENDRAL_X86_TWO_GROUP_KERNELS(NAME, Step)                                                 \
+  extern "C" void NAME(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,  \
+                       ptrdiff_t dst_skip) {                                                       \
+    quendral::x86::convert_rows(quendral::x86::GroupByGroup<Step<false>>(), src, dst, width, rows, \
+                                src_skip, dst_skip);                                               \
+  }                                                                                                \
+  extern "C" void NAME##_2x(const uint8_t* src, uint8_t* dst, int width, int rows,                 \
+                            ptrdiff_t src_skip, ptrdiff_t dst_skip) {                              \
+    quendral::x86::convert_rows(Step<false>(), src, dst, width, rows, src_skip, dst_skip);         \
+  }                                                                                                \
+  extern "C" void NAME##_2x_stream(const uint8_t* src, uint8_t* dst, int width, int rows,          \
+                                   ptrdiff_t src_skip, ptrdiff_t dst_skip) {                       \
+    quendral::x86::convert_rows_streaming(Step<true>(), Step<false>(), src, dst, width, rows,      \
+                                          src_skip, dst_skip);                                     \
+  }
 
 #endif
