@@ -7,7 +7,7 @@
 // bits, and a mask (16-bit output) or a shift by 8 and a pack (8-bit output) finish it.
 //
 // The in-order kernels convert one group per step. The others load two groups before
-// they store either, for calls whose buffers do not overlap.
+// they store either (TwoGroups), for calls whose buffers do not overlap.
 #include <immintrin.h>
 
 #include "../kernels.h"
@@ -15,16 +15,8 @@
 
 namespace {
 
-using quendral::kGroupBytes;
-
-template <bool kStream>
-inline void store32(uint8_t* dst, __m256i v) {
-  if (kStream) {
-    _mm256_stream_si256(reinterpret_cast<__m256i*>(dst), v);
-  } else {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
-  }
-}
+using quendral::x86::store_vector;
+using quendral::x86::TwoGroups;
 
 // The 16 bytes at `low` in lane 0 and the 16 bytes at `high` in lane 1.
 inline __m256i load_lanes(const uint8_t* low, const uint8_t* high) {
@@ -62,46 +54,32 @@ class ChunkWords {
 };
 
 template <bool kStream>
-class To16 {
+class Group16 {
  public:
-  static constexpr int kWideGroups = 2;
   static constexpr int kDstGroupBytes = 64;
   static constexpr int kStoreAlignment = 32;
 
-  void one(const uint8_t* src, uint8_t* dst) const { store(load(src), dst); }
-  void wide(const uint8_t* src, uint8_t* dst) const {
-    const Chunks a = load(src), b = load(src + kGroupBytes);
-    store(a, dst);
-    store(b, dst + kDstGroupBytes);
-  }
-
- private:
   // Chunks 0 and 1 (samples 0 to 15), then chunks 2 and 3 (samples 16 to 31).
   static Chunks load(const uint8_t* src) {
     return {load_lanes(src, src + 10), load_lanes(src + 20, src + 24)};
   }
   void store(const Chunks& c, uint8_t* dst) const {
-    store32<kStream>(dst, words_.keep_sample_bits(words_.scaled(c.first)));
-    store32<kStream>(dst + 32, words_.keep_sample_bits(words_.scaled_lane1_at_6(c.second)));
-  }
-  ChunkWords words_;
-};
-
-template <bool kStream>
-class To8 {
- public:
-  static constexpr int kWideGroups = 2;
-  static constexpr int kDstGroupBytes = 32;
-  static constexpr int kStoreAlignment = 32;
-
-  void one(const uint8_t* src, uint8_t* dst) const { store(load(src), dst); }
-  void wide(const uint8_t* src, uint8_t* dst) const {
-    const Chunks a = load(src), b = load(src + kGroupBytes);
-    store(a, dst);
-    store(b, dst + kDstGroupBytes);
+    store_vector<kStream>(dst, words_.keep_sample_bits(words_.scaled(c.first)));
+    store_vector<kStream>(dst + 32, words_.keep_sample_bits(words_.scaled_lane1_at_6(c.second)));
   }
 
  private:
+  ChunkWords words_;
+};
+template <bool kStream>
+using To16 = TwoGroups<Group16<kStream>>;
+
+template <bool kStream>
+class Group8 {
+ public:
+  static constexpr int kDstGroupBytes = 32;
+  static constexpr int kStoreAlignment = 32;
+
   // Chunks 0 and 2, then chunks 1 and 3: the pack works within each 128-bit half, so
   // this order puts samples 0 to 15 in the low half and 16 to 31 in the high one.
   static Chunks load(const uint8_t* src) {
@@ -112,10 +90,14 @@ class To8 {
     // after the shift, so the pack does not saturate.
     const __m256i even = _mm256_srli_epi16(words_.scaled(c.first), 8);
     const __m256i odd = _mm256_srli_epi16(words_.scaled_lane1_at_6(c.second), 8);
-    store32<kStream>(dst, _mm256_packus_epi16(even, odd));
+    store_vector<kStream>(dst, _mm256_packus_epi16(even, odd));
   }
+
+ private:
   ChunkWords words_;
 };
+template <bool kStream>
+using To8 = TwoGroups<Group8<kStream>>;
 
 }  // namespace
 

@@ -28,7 +28,8 @@
 
 namespace {
 
-using quendral::kGroupBytes;
+using quendral::x86::store_vector;
+using quendral::x86::TwoGroups;
 
 struct alignas(64) ByteVector {
   uint8_t byte[64];
@@ -126,48 +127,25 @@ inline Pair load_pair(const uint8_t* src) {
 }
 
 template <bool kStream>
-inline void store64(uint8_t* dst, __m512i v) {
-  if (kStream) {
-    _mm512_stream_si512(reinterpret_cast<__m512i*>(dst), v);
-  } else {
-    _mm512_storeu_si512(reinterpret_cast<void*>(dst), v);
-  }
-}
-
-template <bool kStream>
-inline void store32(uint8_t* dst, __m256i v) {
-  if (kStream) {
-    _mm256_stream_si256(reinterpret_cast<__m256i*>(dst), v);
-  } else {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
-  }
-}
-
-template <bool kStream>
-class To16 {
+class Group16 {
  public:
-  static constexpr int kWideGroups = 2;
   static constexpr int kDstGroupBytes = 64;
   static constexpr int kStoreAlignment = 64;
 
-  void one(const uint8_t* src, uint8_t* dst) const {
-    store64<kStream>(dst, words(load_group(src)));
-  }
-  void wide(const uint8_t* src, uint8_t* dst) const {
-    const Group a = load_group(src), b = load_group(src + kGroupBytes);
-    store64<kStream>(dst, words(a));
-    store64<kStream>(dst + kDstGroupBytes, words(b));
+  static Group load(const uint8_t* src) { return load_group(src); }
+  void store(const Group& g, uint8_t* dst) const {
+    const __m512i units = _mm512_permutex2var_epi8(g.low, unit_per_lane_, g.high);
+    const __m512i words = _mm512_multishift_epi64_epi8(word_bit_offsets_, units);
+    store_vector<kStream>(dst, _mm512_and_si512(words, sample_bits_));
   }
 
  private:
-  __m512i words(const Group& g) const {
-    const __m512i units = _mm512_permutex2var_epi8(g.low, unit_per_lane_, g.high);
-    return _mm512_and_si512(_mm512_multishift_epi64_epi8(word_bit_offsets_, units), sample_bits_);
-  }
   const __m512i unit_per_lane_ = load_constant(kUnitPerLane);
   const __m512i word_bit_offsets_ = load_constant(kWordBitOffsets);
   const __m512i sample_bits_ = _mm512_set1_epi16(static_cast<short>(0xFFC0));
 };
+template <bool kStream>
+using To16 = TwoGroups<Group16<kStream>>;
 
 template <bool kStream>
 class To8 {
@@ -181,13 +159,13 @@ class To8 {
     const Group g = load_group(src);
     const __m512i heads = _mm512_permutex2var_epi8(g.low, group_heads_, g.high);
     const __m512i tails = _mm512_permutex2var_epi8(g.low, group_tails_, g.high);
-    store32<kStream>(dst, _mm512_castsi512_si256(bytes(heads, tails)));
+    store_vector<kStream>(dst, _mm512_castsi512_si256(bytes(heads, tails)));
   }
   void wide(const uint8_t* src, uint8_t* dst) const {
     const Pair p = load_pair(src);
     const __m512i heads = _mm512_permutex2var_epi8(p.low, pair_heads_, p.high);
     const __m512i tails = _mm512_permutex2var_epi8(p.low, pair_tails_, p.high);
-    store64<kStream>(dst, bytes(heads, tails));
+    store_vector<kStream>(dst, bytes(heads, tails));
   }
 
  private:

@@ -16,35 +16,36 @@
 
 namespace {
 
-template <bool kStream>
-inline void store16(uint8_t* dst, __m128i v) {
-  if (kStream) {
-    _mm_stream_si128(reinterpret_cast<__m128i*>(dst), v);
-  } else {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
-  }
-}
+using quendral::x86::GroupByGroup;
+using quendral::x86::store_vector;
 
 inline __m128i load16(const uint8_t* src) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
 }
 
-// The shuffle, multiply and mask shared by both output formats.
-class ChunkWords {
+// A group's 32 samples, eight to a register in chunk order, each as sample x 64 plus the
+// bits of the next sample above it (only the top ten bits are the sample's).
+struct Words {
+  __m128i chunk[4];
+};
+
+// The loads, shuffle and multiply shared by both output formats.
+class GroupWords {
  public:
-  // Each sample of a chunk starting `offset` bytes into `bytes`, as sample x 64 plus the
-  // bits of the next sample above it (only the top ten bits are the sample's).
-  // kOffset is 0, or 6 for chunk 3 loaded from group byte 24.
-  template <int kOffset>
-  __m128i scaled(__m128i bytes) const {
-    static_assert(kOffset == 0 || kOffset == 6, "chunks start at byte 0 or 6 of a load");
-    const __m128i gather = kOffset == 0 ? gather_ : gather_at_6_;
-    return _mm_mullo_epi16(_mm_shuffle_epi8(bytes, gather), scale_);
+  // All four chunks are loaded before anything is computed.
+  Words scaled(const uint8_t* group) const {
+    const __m128i c0 = load16(group), c1 = load16(group + 10), c2 = load16(group + 20);
+    const __m128i c3 = load16(group + 24);
+    return {{scale(c0, gather_), scale(c1, gather_), scale(c2, gather_), scale(c3, gather_at_6_)}};
   }
   __m128i keep_sample_bits(__m128i words) const { return _mm_and_si128(words, sample_bits_); }
 
  private:
-  // Lane k takes chunk bytes 5k/4 and 5k/4 + 1.
+  __m128i scale(__m128i bytes, __m128i gather) const {
+    return _mm_mullo_epi16(_mm_shuffle_epi8(bytes, gather), scale_);
+  }
+  // Lane k takes chunk bytes 5k/4 and 5k/4 + 1; chunk 3, loaded from group byte 24,
+  // starts at byte 6 of its load.
   const __m128i gather_ = _mm_setr_epi8(0, 1, 1, 2, 2, 3, 3, 4, 5, 6, 6, 7, 7, 8, 8, 9);
   const __m128i gather_at_6_ =
       _mm_setr_epi8(6, 7, 7, 8, 8, 9, 9, 10, 11, 12, 12, 13, 13, 14, 14, 15);
@@ -53,48 +54,45 @@ class ChunkWords {
 };
 
 template <bool kStream>
-class To16 {
+class Group16 {
  public:
-  static constexpr int kWideGroups = 1;
   static constexpr int kDstGroupBytes = 64;
   static constexpr int kStoreAlignment = 16;
 
   void one(const uint8_t* src, uint8_t* dst) const {
-    const __m128i c0 = load16(src), c1 = load16(src + 10), c2 = load16(src + 20);
-    const __m128i c3 = load16(src + 24);
-    store16<kStream>(dst, words_.keep_sample_bits(words_.scaled<0>(c0)));
-    store16<kStream>(dst + 16, words_.keep_sample_bits(words_.scaled<0>(c1)));
-    store16<kStream>(dst + 32, words_.keep_sample_bits(words_.scaled<0>(c2)));
-    store16<kStream>(dst + 48, words_.keep_sample_bits(words_.scaled<6>(c3)));
+    const Words w = words_.scaled(src);
+    store_vector<kStream>(dst, words_.keep_sample_bits(w.chunk[0]));
+    store_vector<kStream>(dst + 16, words_.keep_sample_bits(w.chunk[1]));
+    store_vector<kStream>(dst + 32, words_.keep_sample_bits(w.chunk[2]));
+    store_vector<kStream>(dst + 48, words_.keep_sample_bits(w.chunk[3]));
   }
-  void wide(const uint8_t* src, uint8_t* dst) const { one(src, dst); }
 
  private:
-  ChunkWords words_;
+  GroupWords words_;
 };
+template <bool kStream>
+using To16 = GroupByGroup<Group16<kStream>>;
 
 template <bool kStream>
-class To8 {
+class Group8 {
  public:
-  static constexpr int kWideGroups = 1;
   static constexpr int kDstGroupBytes = 32;
   static constexpr int kStoreAlignment = 16;
 
   void one(const uint8_t* src, uint8_t* dst) const {
-    const __m128i c0 = load16(src), c1 = load16(src + 10), c2 = load16(src + 20);
-    const __m128i c3 = load16(src + 24);
-    store16<kStream>(
-        dst, _mm_packus_epi16(high_bytes(words_.scaled<0>(c0)), high_bytes(words_.scaled<0>(c1))));
-    store16<kStream>(dst + 16, _mm_packus_epi16(high_bytes(words_.scaled<0>(c2)),
-                                                high_bytes(words_.scaled<6>(c3))));
+    const Words w = words_.scaled(src);
+    store_vector<kStream>(dst, _mm_packus_epi16(high_bytes(w.chunk[0]), high_bytes(w.chunk[1])));
+    store_vector<kStream>(dst + 16,
+                          _mm_packus_epi16(high_bytes(w.chunk[2]), high_bytes(w.chunk[3])));
   }
-  void wide(const uint8_t* src, uint8_t* dst) const { one(src, dst); }
 
  private:
   // The top eight of the sample's ten bits, 0 to 255, so the pack does not saturate.
   static __m128i high_bytes(__m128i words) { return _mm_srli_epi16(words, 8); }
-  ChunkWords words_;
+  GroupWords words_;
 };
+template <bool kStream>
+using To8 = GroupByGroup<Group8<kStream>>;
 
 }  // namespace
 

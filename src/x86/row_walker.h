@@ -9,23 +9,70 @@
 //   void one(const uint8_t* src, uint8_t* dst) const;   a single group
 // Each function reads only the 40 bytes of each group it converts (a wide step reads its
 // groups' bytes and nothing past them), and one() reads all of its group before storing.
+// A kernel whose group is a load() and a store() gets one() and wide() from TwoGroups.
 //
 // The templates are instantiated with Step types local to each kernel file, so every
 // instantiation is compiled with that file's instruction set and no other file sees it.
 #ifndef QUENDRAL_X86_ROW_WALKER_H
 #define QUENDRAL_X86_ROW_WALKER_H
 
+#include <immintrin.h>
 #include <stddef.h>
 #include <stdint.h>
-#include <xmmintrin.h>
 
 #include "../geometry.h"
 
 namespace quendral {
 namespace x86 {
 
-// The in-order kernels: a Step used one group at a time, each group's loads before its
-// stores, so the result is exact however the source and destination overlap.
+// One register to the destination, with an ordinary store or a non-temporal one (which
+// needs a destination aligned to the register's size). Templates, so that a file
+// compiled without a register size never compiles its store.
+template <bool kStream>
+inline void store_vector(uint8_t* dst, __m128i v) {
+  if (kStream) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst), v);
+  } else {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
+  }
+}
+template <bool kStream>
+inline void store_vector(uint8_t* dst, __m256i v) {
+  if (kStream) {
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(dst), v);
+  } else {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
+  }
+}
+template <bool kStream>
+inline void store_vector(uint8_t* dst, __m512i v) {
+  if (kStream) {
+    _mm512_stream_si512(reinterpret_cast<__m512i*>(dst), v);
+  } else {
+    _mm512_storeu_si512(reinterpret_cast<void*>(dst), v);
+  }
+}
+
+// The steps of a Group that converts one group as
+//   Loaded load(const uint8_t* src) const;            all 40 bytes of the group
+//   void store(const Loaded&, uint8_t* dst) const;    its kDstGroupBytes output bytes
+// TwoGroups loads both groups of a wide step before it stores either.
+template <class Group>
+class TwoGroups : public Group {
+ public:
+  static constexpr int kWideGroups = 2;
+  void one(const uint8_t* src, uint8_t* dst) const { this->store(this->load(src), dst); }
+  void wide(const uint8_t* src, uint8_t* dst) const {
+    const auto first = this->load(src);
+    const auto second = this->load(src + kGroupBytes);
+    this->store(first, dst);
+    this->store(second, dst + Group::kDstGroupBytes);
+  }
+};
+
+// A Step used one group at a time, each group's loads before its stores, so the result
+// is exact however the source and destination overlap: the in-order kernels, and every
+// kernel of an instruction set that gains nothing from more groups in flight.
 template <class Step>
 class GroupByGroup : public Step {
  public:
