@@ -185,6 +185,13 @@ refused "preview onto its input" 2 'is the input file' "" -- \
 same "the input after every refusal" seven.packed10 original.packed10
 refused "a frame past the end" 3 'holds 7 whole frames .*there is no frame 7' out.png -- \
   "$quendral" preview -s 100x30 --frame 7 seven.packed10 out.png
+refused "a frame past the end of one frame" 3 'holds 1 whole frame of .*there is no frame 1' \
+  out.png -- bash -c "head -c 5625 seven.packed10 >one.packed10
+    exec '$quendral' preview -s 100x30 --frame 1 one.packed10 out.png"
+refused "a frame beyond any offset" 3 'holds 7 whole frames .*no frame 9223372036854775807' \
+  out.png -- "$quendral" preview -s 100x30 --frame 9223372036854775807 seven.packed10 out.png
+refused "a frame beyond any offset, piped" 3 'input holds 7 whole frames .*no frame 9223372036854775807' \
+  out.png -- bash -c "exec '$quendral' preview -s 100x30 --frame 9223372036854775807 - out.png <seven.packed10"
 
 # --- A run stopped by a signal takes its temporary with it.
 mkfifo slow.fifo

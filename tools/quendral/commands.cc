@@ -84,19 +84,17 @@ int run_preview(const PreviewOptions& options) {
   InputFile input(options.input);
   const FrameLayout layout = make_layout(options.format, options.size);
   std::vector<uint8_t> frame = frame_buffer(layout);
-  // Frame K starts K frames in; one beyond any file's length is simply not there.
+  // Frame K starts K frames in. A K whose offset does not even fit in 64 bits is beyond
+  // any input: skipping as far as possible then reaches its end, which counts its frames.
   const bool reachable = options.frame <= INT64_MAX / layout.frame_bytes() - 1;
-  const int64_t offset = reachable ? options.frame * layout.frame_bytes() : 0;
-  const int64_t skipped = reachable ? input.skip(offset) : 0;
-  const int64_t got =
-      reachable && skipped == offset ? input.read(frame.data(), layout.frame_bytes()) : 0;
+  const int64_t offset = reachable ? options.frame * layout.frame_bytes() : INT64_MAX;
+  const int64_t skipped = input.skip(offset);
+  const int64_t got = skipped == offset ? input.read(frame.data(), layout.frame_bytes()) : 0;
   if (got < layout.frame_bytes()) {
-    const int64_t seen = skipped + got;
-    throw Failure(kExitGeometry,
-                  input.name() + " holds " + std::to_string(seen / layout.frame_bytes()) +
-                      " whole frames of " + layout.describe() + " (" +
-                      std::to_string(layout.frame_bytes()) + " bytes each): there is no frame " +
-                      std::to_string(options.frame) + " (counted from 0)");
+    const int64_t whole = (skipped + got) / layout.frame_bytes();
+    throw Failure(kExitGeometry, input.name() + " holds " + whole_frames_text(whole) +
+                                     of_layout_text(layout) + ": there is no frame " +
+                                     std::to_string(options.frame) + " (counted from 0)");
   }
   const uint8_t* picture = frame.data();
   FrameLayout picture_layout = layout;

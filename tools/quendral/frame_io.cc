@@ -123,12 +123,18 @@ int64_t InputFile::skip(int64_t bytes) {
   return done;
 }
 
+std::string whole_frames_text(int64_t whole) {
+  return std::to_string(whole) + (whole == 1 ? " whole frame" : " whole frames");
+}
+
+std::string of_layout_text(const FrameLayout& layout) {
+  return " of " + layout.describe() + " (" + std::to_string(layout.frame_bytes()) + " bytes each)";
+}
+
 Failure frame_count_failure(const std::string& name, int64_t whole, int64_t left,
                             const FrameLayout& layout, std::optional<int64_t> requested) {
-  const std::string frames =
-      std::to_string(whole) + (whole == 1 ? " whole frame" : " whole frames");
-  const std::string of_layout =
-      " of " + layout.describe() + " (" + std::to_string(layout.frame_bytes()) + " bytes each)";
+  const std::string frames = whole_frames_text(whole);
+  const std::string of_layout = of_layout_text(layout);
   const std::string leftover =
       std::to_string(left) + (left == 1 ? " byte" : " bytes") + " left over";
   if (requested && whole < *requested) {

@@ -59,6 +59,10 @@ class InputFile {
 std::optional<int64_t> plan_frames(const InputFile& input, const FrameLayout& layout,
                                    std::optional<int64_t> requested);
 
+// "7 whole frames", "1 whole frame"; and " of <layout> (<bytes> bytes each)".
+std::string whole_frames_text(int64_t whole);
+std::string of_layout_text(const FrameLayout& layout);
+
 // The error for an input that ends `left` bytes into a frame after `whole` frames, or
 // with fewer frames than `requested`.
 Failure frame_count_failure(const std::string& name, int64_t whole, int64_t left,
