@@ -78,8 +78,7 @@ int run_demo(const DemoOptions& options) {
   // Every sample against the frame it came from, then the packed frame back from P010.
   bool exact16 = true, exact8 = true;
   for (size_t k = 0; k < samples.size(); ++k) {
-    const unsigned word = p010[2 * k] | p010[2 * k + 1] << 8;
-    exact16 = exact16 && word == static_cast<unsigned>(samples[k]) << 6;
+    exact16 = exact16 && p010_word(p010.data(), k) == static_cast<unsigned>(samples[k]) << 6;
     exact8 = exact8 && nv12[k] == samples[k] >> 2;
   }
   std::vector<uint8_t> repacked = frame_buffer(packed_layout);

@@ -74,19 +74,17 @@ std::string FrameLayout::describe() const {
 FrameLayout make_layout(Format format, FrameSize size, int64_t stride, const char* stride_option) {
   FrameLayout layout{format, size.width, size.height, stride};
   const int64_t row = layout.row_bytes();
-  if (stride == 0) layout.stride = row;
-  if (stride < 0 || (stride != 0 && stride < row)) {
-    throw Failure(kExitGeometry, std::string(stride_option) + " " + std::to_string(stride) +
-                                     " is shorter than a " + format_name(format) + " row of " +
-                                     std::to_string(size.width) + " samples (" +
-                                     std::to_string(row) + " bytes)");
+  const std::string a_row = std::string("a ") + format_name(format) + " row of " +
+                            std::to_string(size.width) + " samples (" + std::to_string(row) +
+                            " bytes)";
+  const std::string given = std::string(stride_option) + " " + std::to_string(stride);
+  if (stride == 0) layout.stride = row;  // rows are at least one byte: a negative stride is short
+  if (stride != 0 && stride < row) {
+    throw Failure(kExitGeometry, given + " is shorter than " + a_row);
   }
   if (layout.stride > INT_MAX) {
-    const std::string what = stride != 0 ? std::string(stride_option) + " " + std::to_string(stride)
-                                         : std::string("a ") + format_name(format) + " row of " +
-                                               std::to_string(size.width) + " samples (" +
-                                               std::to_string(row) + " bytes)";
-    throw Failure(kExitGeometry, what + " is longer than the library's 32-bit strides allow");
+    throw Failure(kExitGeometry, (stride != 0 ? given : a_row) +
+                                     " is longer than the library's 32-bit strides allow");
   }
   return layout;
 }

@@ -36,6 +36,11 @@ int64_t frame_rows(int height);
 // Bytes of one row of `width` samples: ceil(10 x width / 8), 2 x width or width.
 int64_t row_bytes(Format format, int width);
 
+// Word k of a P010 row, little-endian: the sample x 64.
+inline unsigned p010_word(const uint8_t* row, int64_t k) {
+  return row[2 * k] | row[2 * k + 1] << 8;
+}
+
 struct FrameLayout {
   Format format;
   int width;

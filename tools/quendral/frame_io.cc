@@ -67,16 +67,17 @@ InputFile::InputFile(const std::string& path) {
     }
     owned_ = true;
   }
+  // The destructor does not run for a constructor that throws: close first.
+  const auto refuse = [this](const std::string& message) {
+    if (owned_) close(fd_);
+    return Failure(kExitInput, message);
+  };
   struct stat st;
   if (fstat(fd_, &st) != 0) {
-    const int err = errno;
-    if (owned_) close(fd_);
-    throw Failure(kExitInput, "cannot read " + name_ + ": " + system_error_text(err));
+    const std::string message = "cannot read " + name_ + ": " + system_error_text(errno);
+    throw refuse(message);
   }
-  if (S_ISDIR(st.st_mode)) {
-    if (owned_) close(fd_);
-    throw Failure(kExitInput, "input " + name_ + " is a directory");
-  }
+  if (S_ISDIR(st.st_mode)) throw refuse("input " + name_ + " is a directory");
   id_ = id_of(st);
   if (S_ISREG(st.st_mode)) {
     const off_t position = lseek(fd_, 0, SEEK_CUR);
@@ -230,12 +231,17 @@ void OutputFile::discard() {
   }
 }
 
+Failure OutputFile::failure(const char* verb) const {
+  return Failure(kExitOutput,
+                 std::string("cannot ") + verb + " " + name_ + ": " + system_error_text(errno));
+}
+
 void OutputFile::write(const uint8_t* data, int64_t bytes) {
   while (bytes > 0) {
     const ssize_t put = ::write(fd_, data, static_cast<size_t>(bytes));
     if (put < 0) {
       if (errno == EINTR) continue;
-      throw Failure(kExitOutput, "cannot write " + name_ + ": " + system_error_text(errno));
+      throw failure("write");
     }
     data += put;
     bytes -= put;
@@ -243,26 +249,14 @@ void OutputFile::write(const uint8_t* data, int64_t bytes) {
 }
 
 void OutputFile::commit() {
-  if (temporary_.empty()) {
-    if (owned_) {
-      owned_ = false;
-      if (close(fd_) != 0) {
-        throw Failure(kExitOutput, "cannot write " + name_ + ": " + system_error_text(errno));
-      }
-    }
-    return;
-  }
   // A file system that runs out of space may say so only when the data reaches the disk.
-  if (fsync(fd_) != 0 && errno != EINVAL) {
-    throw Failure(kExitOutput, "cannot write " + name_ + ": " + system_error_text(errno));
+  if (!temporary_.empty() && fsync(fd_) != 0 && errno != EINVAL) throw failure("write");
+  if (owned_) {
+    owned_ = false;
+    if (close(fd_) != 0) throw failure("write");
   }
-  owned_ = false;
-  if (close(fd_) != 0) {
-    throw Failure(kExitOutput, "cannot write " + name_ + ": " + system_error_text(errno));
-  }
-  if (rename(temporary_.c_str(), path_.c_str()) != 0) {
-    throw Failure(kExitOutput, "cannot complete " + name_ + ": " + system_error_text(errno));
-  }
+  if (temporary_.empty()) return;
+  if (rename(temporary_.c_str(), path_.c_str()) != 0) throw failure("complete");
   forget_temporary();
   temporary_.clear();
 }

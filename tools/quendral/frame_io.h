@@ -86,6 +86,8 @@ class OutputFile {
 
  private:
   void discard();
+  // "cannot <verb> <name>: <what errno says>", an output Failure.
+  Failure failure(const char* verb) const;
 
   int fd_ = -1;
   bool owned_ = false;

@@ -18,7 +18,7 @@ struct SampleReader {
   FrameLayout layout;
   int at(int64_t row, int64_t column) const {
     const uint8_t* p = frame + row * layout.stride;
-    if (layout.format == Format::kP010) return (p[2 * column] | p[2 * column + 1] << 8) >> 6;
+    if (layout.format == Format::kP010) return static_cast<int>(p010_word(p, column) >> 6);
     return p[column] << 2;
   }
 };
