@@ -3,7 +3,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <cctype>
 #include <memory>
 #include <sstream>
 
@@ -11,14 +10,13 @@
 #include "fuzz_input.h"
 #include "guarded_buffer.h"
 #include "kernels.h"
+#include "support/frame.h"
 #include "support/packed10.h"
 
 namespace qfuzz {
 namespace {
 
 using qtest::Output;
-
-constexpr char kSameBufferMessage[] = "zq_debug convert10to16_neon src can't same as dst !!! \n";
 
 // What a call writes to stderr, captured by pointing the stdio stream at memory for the
 // call's duration. File descriptor 2 itself stays where it is, so a sanitizer's or the
@@ -65,38 +63,6 @@ std::string escaped(const std::string& s) {
     }
   }
   return out + "\"";
-}
-
-// True if `text` holds `value` in decimal, not as part of a longer number.
-bool names_value(const std::string& text, int value) {
-  const std::string digits = std::to_string(value);
-  for (size_t at = text.find(digits); at != std::string::npos; at = text.find(digits, at + 1)) {
-    const bool starts =
-        at == 0 || !(isdigit(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '-');
-    const size_t after = at + digits.size();
-    const bool ends = after == text.size() || !isdigit(static_cast<unsigned char>(text[after]));
-    if (starts && ends) return true;
-  }
-  return false;
-}
-
-// Empty if `text` is what the call must write to stderr, else what is wrong with it.
-std::string message_fault(const qtest::Call& c, bool refused, const std::string& text) {
-  if (refused) {
-    return text == kSameBufferMessage ? "" : "the same-buffer message should be written";
-  }
-  if (c.width > 0 && c.height > 0) return text.empty() ? "" : "nothing should be written";
-  // One line that names the function and a value that is not positive.
-  const std::string function = c.out == Output::k16 ? "quendralxxx" : "quendralxxx7402";
-  const size_t name = text.find(function);
-  const bool names_function = name != std::string::npos &&
-                              (name + function.size() == text.size() ||
-                               !isalnum(static_cast<unsigned char>(text[name + function.size()])));
-  const bool one_line = !text.empty() && text.find('\n') == text.size() - 1;
-  const bool names_bad_value = (c.width <= 0 && names_value(text, c.width)) ||
-                               (c.height <= 0 && names_value(text, c.height));
-  if (one_line && names_function && names_bad_value) return "";
-  return "one line naming " + function + " and the value that is not positive should be written";
 }
 
 // The byte ranges a call touches, counted from its src and from its dst pointer.
@@ -239,8 +205,11 @@ void check_call(const ResolvedCall& rc, const uint8_t* payload, size_t payload_s
     ++outcome->calls;
 
     std::ostringstream fault;
-    const std::string message = message_fault(c, refused, text);
-    if (!message.empty()) fault << "; stderr got " << escaped(text) << ": " << message;
+    const std::string expected_text =
+        qtest::expected_stderr(c.out, c.width, c.height, b.src == b.dst);
+    if (text != expected_text) {
+      fault << "; stderr got " << escaped(text) << ", expected " << escaped(expected_text);
+    }
     for (size_t i = 0; i < buffers.size(); ++i) {
       const uint8_t* p = buffers[i]->first_difference(expected[i]);
       if (p == nullptr) continue;
