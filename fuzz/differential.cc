@@ -82,6 +82,8 @@ Touched touched_by(const qtest::Call& c, bool touches) {
 }
 
 // Both buffers of a call: two GuardedBuffers, or one holding source and destination.
+// Two separate buffers never have the same origin, so that an input means the same call
+// wherever the mappings land.
 struct Buffers {
   std::unique_ptr<GuardedBuffer> src_buffer, dst_buffer;  // dst_buffer null for one buffer
   uint8_t* src;
@@ -97,6 +99,12 @@ struct Buffers {
     } else {
       src_buffer = std::make_unique<GuardedBuffer>(t.src, rc.flush_high);
       dst_buffer = std::make_unique<GuardedBuffer>(t.dst, rc.flush_high);
+      // The origins can coincide when the first selected row lies far from row 0 (a
+      // slice, a large stride) and the two mappings are neighbours. A second mapping
+      // for dst, made while the first still holds its place, has its origin elsewhere.
+      if (dst_buffer->origin() == src_buffer->origin()) {
+        dst_buffer = std::make_unique<GuardedBuffer>(t.dst, rc.flush_high);
+      }
       src = src_buffer->origin();
       dst = dst_buffer->origin();
     }
@@ -170,23 +178,16 @@ std::string locate(const qtest::Call& c, const Touched& t, int64_t from_src, int
 void check_call(const ResolvedCall& rc, const uint8_t* payload, size_t payload_size, uint64_t seed,
                 Outcome* outcome) {
   const qtest::Call& c = rc.call;
-  const bool one_pointer = rc.one_buffer() && rc.dst_offset == 0;
-  const bool valid = c.width > 0 && c.height > 0 && qtest::slice_rows(c.height, c.part).count > 0;
-  const Touched t = touched_by(c, valid && !(c.out == Output::k16 && one_pointer));
+  const Touched t = touched_by(c, rc.touches);
 
   // The model runs in the very buffers the library will, since only the bytes it may
   // touch are accessible; each kernel set then starts from the same bytes again.
   Buffers b(rc, t);
-  // Separate buffers can still give equal pointers, when the first selected row lies
-  // far from row 0 (a slice, a large stride) and the mappings happen to be neighbours:
-  // the 16-bit function then refuses the call as well.
-  const bool refused = c.out == Output::k16 && b.src == b.dst;
-  const bool touches = valid && !refused;
   const std::vector<GuardedBuffer*> buffers = b.all();
   fill(b, t, seed, payload, payload_size);
   std::vector<std::vector<uint8_t>> pristine, expected, portable;
   for (GuardedBuffer* g : buffers) pristine.push_back(g->save());
-  if (touches) {
+  if (rc.touches) {
     qtest::model_call(c.out, b.src, b.dst, c.width, c.height, c.src_stride, c.dst_stride, c.part);
   }
   for (GuardedBuffer* g : buffers) expected.push_back(g->save());
@@ -205,8 +206,7 @@ void check_call(const ResolvedCall& rc, const uint8_t* payload, size_t payload_s
     ++outcome->calls;
 
     std::ostringstream fault;
-    const std::string expected_text =
-        qtest::expected_stderr(c.out, c.width, c.height, b.src == b.dst);
+    const std::string expected_text = qtest::expected_stderr(c.out, c.width, c.height, rc.refused);
     if (text != expected_text) {
       fault << "; stderr got " << escaped(text) << ", expected " << escaped(expected_text);
     }

@@ -102,13 +102,13 @@ ResolvedCall resolve(const FuzzCall& f, qtest::Output out) {
   c.height = f.height;
   c.part = f.part;
   const bool dimensions_ok = f.width > 0 && f.height > 0;
-  const bool refused = same_pointer && out == qtest::Output::k16;
-  const bool touches = dimensions_ok && !refused && qtest::slice_rows(f.height, f.part).count > 0;
+  rc.refused = same_pointer && out == qtest::Output::k16;
+  rc.touches = dimensions_ok && !rc.refused && qtest::slice_rows(f.height, f.part).count > 0;
   const int64_t rows = dimensions_ok ? c.frame_rows() : 1;
   const int64_t src_row = dimensions_ok ? c.src_row_bytes() : 1;
   const int64_t dst_row = dimensions_ok ? c.dst_row_bytes() : 1;
-  c.src_stride = static_cast<int>(stride_for(f.src_stride, src_row, rows, touches));
-  c.dst_stride = static_cast<int>(stride_for(f.dst_stride, dst_row, rows, touches));
+  c.src_stride = static_cast<int>(stride_for(f.src_stride, src_row, rows, rc.touches));
+  c.dst_stride = static_cast<int>(stride_for(f.dst_stride, dst_row, rows, rc.touches));
   return rc;
 }
 

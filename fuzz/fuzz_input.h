@@ -83,6 +83,12 @@ struct ResolvedCall {
   Placement placement;
   int64_t dst_offset;  // dst - src when both lie in one buffer (0 for kSame)
   bool flush_high;
+  // dst == src for the 16-bit function, which then writes its message and nothing else.
+  // Separate buffers never share an origin, so only one buffer at offset 0 is refused.
+  bool refused;
+  // Whether the call reads and writes rows: not refused, width and height positive, and
+  // a slice with rows in it.
+  bool touches;
   bool one_buffer() const {
     return placement == Placement::kSame || placement == Placement::kOffset;
   }
