@@ -3,7 +3,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <cctype>
 #include <memory>
 #include <sstream>
 
@@ -11,14 +10,13 @@
 #include "fuzz_input.h"
 #include "guarded_buffer.h"
 #include "kernels.h"
+#include "support/frame.h"
 #include "support/packed10.h"
 
 namespace qfuzz {
 namespace {
 
 using qtest::Output;
-
-constexpr char kSameBufferMessage[] = "zq_debug convert10to16_neon src can't same as dst !!! \n";
 
 // What a call writes to stderr, captured by pointing the stdio stream at memory for the
 // call's duration. File descriptor 2 itself stays where it is, so a sanitizer's or the
@@ -67,38 +65,6 @@ std::string escaped(const std::string& s) {
   return out + "\"";
 }
 
-// True if `text` holds `value` in decimal, not as part of a longer number.
-bool names_value(const std::string& text, int value) {
-  const std::string digits = std::to_string(value);
-  for (size_t at = text.find(digits); at != std::string::npos; at = text.find(digits, at + 1)) {
-    const bool starts =
-        at == 0 || !(isdigit(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '-');
-    const size_t after = at + digits.size();
-    const bool ends = after == text.size() || !isdigit(static_cast<unsigned char>(text[after]));
-    if (starts && ends) return true;
-  }
-  return false;
-}
-
-// Empty if `text` is what the call must write to stderr, else what is wrong with it.
-std::string message_fault(const qtest::Call& c, bool refused, const std::string& text) {
-  if (refused) {
-    return text == kSameBufferMessage ? "" : "the same-buffer message should be written";
-  }
-  if (c.width > 0 && c.height > 0) return text.empty() ? "" : "nothing should be written";
-  // One line that names the function and a value that is not positive.
-  const std::string function = c.out == Output::k16 ? "quendralxxx" : "quendralxxx7402";
-  const size_t name = text.find(function);
-  const bool names_function = name != std::string::npos &&
-                              (name + function.size() == text.size() ||
-                               !isalnum(static_cast<unsigned char>(text[name + function.size()])));
-  const bool one_line = !text.empty() && text.find('\n') == text.size() - 1;
-  const bool names_bad_value = (c.width <= 0 && names_value(text, c.width)) ||
-                               (c.height <= 0 && names_value(text, c.height));
-  if (one_line && names_function && names_bad_value) return "";
-  return "one line naming " + function + " and the value that is not positive should be written";
-}
-
 // The byte ranges a call touches, counted from its src and from its dst pointer.
 struct Touched {
   std::vector<Range> src, dst;
@@ -116,6 +82,8 @@ Touched touched_by(const qtest::Call& c, bool touches) {
 }
 
 // Both buffers of a call: two GuardedBuffers, or one holding source and destination.
+// Two separate buffers never have the same origin, so that an input means the same call
+// wherever the mappings land.
 struct Buffers {
   std::unique_ptr<GuardedBuffer> src_buffer, dst_buffer;  // dst_buffer null for one buffer
   uint8_t* src;
@@ -131,6 +99,12 @@ struct Buffers {
     } else {
       src_buffer = std::make_unique<GuardedBuffer>(t.src, rc.flush_high);
       dst_buffer = std::make_unique<GuardedBuffer>(t.dst, rc.flush_high);
+      // The origins can coincide when the first selected row lies far from row 0 (a
+      // slice, a large stride) and the two mappings are neighbours. A second mapping
+      // for dst, made while the first still holds its place, has its origin elsewhere.
+      if (dst_buffer->origin() == src_buffer->origin()) {
+        dst_buffer = std::make_unique<GuardedBuffer>(t.dst, rc.flush_high);
+      }
       src = src_buffer->origin();
       dst = dst_buffer->origin();
     }
@@ -204,23 +178,16 @@ std::string locate(const qtest::Call& c, const Touched& t, int64_t from_src, int
 void check_call(const ResolvedCall& rc, const uint8_t* payload, size_t payload_size, uint64_t seed,
                 Outcome* outcome) {
   const qtest::Call& c = rc.call;
-  const bool one_pointer = rc.one_buffer() && rc.dst_offset == 0;
-  const bool valid = c.width > 0 && c.height > 0 && qtest::slice_rows(c.height, c.part).count > 0;
-  const Touched t = touched_by(c, valid && !(c.out == Output::k16 && one_pointer));
+  const Touched t = touched_by(c, rc.touches);
 
   // The model runs in the very buffers the library will, since only the bytes it may
   // touch are accessible; each kernel set then starts from the same bytes again.
   Buffers b(rc, t);
-  // Separate buffers can still give equal pointers, when the first selected row lies
-  // far from row 0 (a slice, a large stride) and the mappings happen to be neighbours:
-  // the 16-bit function then refuses the call as well.
-  const bool refused = c.out == Output::k16 && b.src == b.dst;
-  const bool touches = valid && !refused;
   const std::vector<GuardedBuffer*> buffers = b.all();
   fill(b, t, seed, payload, payload_size);
   std::vector<std::vector<uint8_t>> pristine, expected, portable;
   for (GuardedBuffer* g : buffers) pristine.push_back(g->save());
-  if (touches) {
+  if (rc.touches) {
     qtest::model_call(c.out, b.src, b.dst, c.width, c.height, c.src_stride, c.dst_stride, c.part);
   }
   for (GuardedBuffer* g : buffers) expected.push_back(g->save());
@@ -239,8 +206,10 @@ void check_call(const ResolvedCall& rc, const uint8_t* payload, size_t payload_s
     ++outcome->calls;
 
     std::ostringstream fault;
-    const std::string message = message_fault(c, refused, text);
-    if (!message.empty()) fault << "; stderr got " << escaped(text) << ": " << message;
+    const std::string expected_text = qtest::expected_stderr(c.out, c.width, c.height, rc.refused);
+    if (text != expected_text) {
+      fault << "; stderr got " << escaped(text) << ", expected " << escaped(expected_text);
+    }
     for (size_t i = 0; i < buffers.size(); ++i) {
       const uint8_t* p = buffers[i]->first_difference(expected[i]);
       if (p == nullptr) continue;

@@ -63,6 +63,32 @@ int64_t stride_for(const StrideRule& rule, int64_t row_bytes, int64_t rows, bool
   return row_bytes;
 }
 
+// Header codes: bytes 1-2 for a width, byte 3 for a height, byte 4 for a part; nullopt
+// for a value that has none.
+std::optional<uint16_t> width_code(int width) {
+  if (width >= 1 && width <= kNarrowWidths) return static_cast<uint16_t>(width - 1);
+  if (width >= 1 && width <= kWideWidths) return static_cast<uint16_t>(0x4000 | (width - 1));
+  for (int i = 0; i < 8; ++i) {
+    if (kNonPositiveWidths[i] == width) return static_cast<uint16_t>(0x8000 | i);
+  }
+  return std::nullopt;
+}
+
+std::optional<uint8_t> height_code(int height) {
+  if (height >= 1 && height <= 8) return static_cast<uint8_t>(height - 1);
+  for (int i = 0; i < 8; ++i) {
+    if (kNonPositiveHeights[i] == height) return static_cast<uint8_t>(0x80 | i);
+  }
+  return std::nullopt;
+}
+
+std::optional<uint8_t> part_code(int part) {
+  for (int i = 0; i < 16; ++i) {
+    if (kParts[i] == part) return static_cast<uint8_t>(i);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 FuzzCall decode_header(const uint8_t* data, size_t size) {
@@ -102,58 +128,42 @@ ResolvedCall resolve(const FuzzCall& f, qtest::Output out) {
   c.height = f.height;
   c.part = f.part;
   const bool dimensions_ok = f.width > 0 && f.height > 0;
-  const bool refused = same_pointer && out == qtest::Output::k16;
-  const bool touches = dimensions_ok && !refused && qtest::slice_rows(f.height, f.part).count > 0;
+  rc.refused = same_pointer && out == qtest::Output::k16;
+  rc.touches = dimensions_ok && !rc.refused && qtest::slice_rows(f.height, f.part).count > 0;
   const int64_t rows = dimensions_ok ? c.frame_rows() : 1;
   const int64_t src_row = dimensions_ok ? c.src_row_bytes() : 1;
   const int64_t dst_row = dimensions_ok ? c.dst_row_bytes() : 1;
-  c.src_stride = static_cast<int>(stride_for(f.src_stride, src_row, rows, touches));
-  c.dst_stride = static_cast<int>(stride_for(f.dst_stride, dst_row, rows, touches));
+  c.src_stride = static_cast<int>(stride_for(f.src_stride, src_row, rows, rc.touches));
+  c.dst_stride = static_cast<int>(stride_for(f.dst_stride, dst_row, rows, rc.touches));
   return rc;
 }
 
-std::vector<uint8_t> encode_header(const HeaderFields& h) {
+std::optional<std::vector<uint8_t>> encode_header(const FuzzCall& f) {
+  const std::optional<uint16_t> width = width_code(f.width);
+  const std::optional<uint8_t> height = height_code(f.height);
+  const std::optional<uint8_t> part = part_code(f.part);
+  if (!width || !height || !part || f.dst_offset <= -1024 || f.dst_offset >= 1024) {
+    return std::nullopt;
+  }
   std::vector<uint8_t> bytes(kHeaderBytes);
-  bytes[0] = static_cast<uint8_t>((h.flush_high ? 1 : 0) | static_cast<uint8_t>(h.placement) << 1);
-  bytes[1] = static_cast<uint8_t>(h.width_code);
-  bytes[2] = static_cast<uint8_t>(h.width_code >> 8);
-  bytes[3] = static_cast<uint8_t>(h.height_code);
-  bytes[4] = h.part_index;
-  bytes[5] = static_cast<uint8_t>(h.src_stride.kind);
-  bytes[6] = static_cast<uint8_t>(h.src_stride.extra);
-  bytes[7] = static_cast<uint8_t>(h.src_stride.extra >> 8);
-  bytes[8] = static_cast<uint8_t>(h.dst_stride.kind);
-  bytes[9] = static_cast<uint8_t>(h.dst_stride.extra);
-  bytes[10] = static_cast<uint8_t>(h.dst_stride.extra >> 8);
-  const uint16_t offset = static_cast<uint16_t>(h.dst_offset);
+  bytes[0] = static_cast<uint8_t>((f.flush_high ? 1 : 0) | static_cast<uint8_t>(f.placement) << 1);
+  bytes[1] = static_cast<uint8_t>(*width);
+  bytes[2] = static_cast<uint8_t>(*width >> 8);
+  bytes[3] = *height;
+  bytes[4] = *part;
+  bytes[5] = static_cast<uint8_t>(f.src_stride.kind);
+  bytes[6] = static_cast<uint8_t>(f.src_stride.extra);
+  bytes[7] = static_cast<uint8_t>(f.src_stride.extra >> 8);
+  bytes[8] = static_cast<uint8_t>(f.dst_stride.kind);
+  bytes[9] = static_cast<uint8_t>(f.dst_stride.extra);
+  bytes[10] = static_cast<uint8_t>(f.dst_stride.extra >> 8);
+  const uint16_t offset = static_cast<uint16_t>(f.dst_offset);
   bytes[11] = static_cast<uint8_t>(offset);
   bytes[12] = static_cast<uint8_t>(offset >> 8);
   return bytes;
 }
 
-uint16_t width_code(int width) {
-  if (width >= 1 && width <= kNarrowWidths) return static_cast<uint16_t>(width - 1);
-  if (width >= 1 && width <= kWideWidths) return static_cast<uint16_t>(0x4000 | (width - 1));
-  for (int i = 0; i < 8; ++i) {
-    if (kNonPositiveWidths[i] == width) return static_cast<uint16_t>(0x8000 | i);
-  }
-  return 0;
-}
-
-uint16_t height_code(int height) {
-  if (height >= 1 && height <= 8) return static_cast<uint16_t>(height - 1);
-  for (int i = 0; i < 8; ++i) {
-    if (kNonPositiveHeights[i] == height) return static_cast<uint16_t>(0x80 | i);
-  }
-  return 0;
-}
-
-int part_index(int part) {
-  for (int i = 0; i < 16; ++i) {
-    if (kParts[i] == part) return i;
-  }
-  return -1;
-}
+int part_for_code(uint8_t code) { return kParts[code & 15]; }
 
 std::string describe(const ResolvedCall& rc) {
   const qtest::Call& c = rc.call;

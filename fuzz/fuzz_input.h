@@ -25,6 +25,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,12 @@ struct ResolvedCall {
   Placement placement;
   int64_t dst_offset;  // dst - src when both lie in one buffer (0 for kSame)
   bool flush_high;
+  // dst == src for the 16-bit function, which then writes its message and nothing else.
+  // Separate buffers never share an origin, so only one buffer at offset 0 is refused.
+  bool refused;
+  // Whether the call reads and writes rows: not refused, width and height positive, and
+  // a slice with rows in it.
+  bool touches;
   bool one_buffer() const {
     return placement == Placement::kSame || placement == Placement::kOffset;
   }
@@ -91,23 +98,15 @@ struct ResolvedCall {
 FuzzCall decode_header(const uint8_t* data, size_t size);
 ResolvedCall resolve(const FuzzCall& fuzz_call, qtest::Output out);
 
-// Header bytes for a call; widths and heights outside the encodable ranges are refused
-// with an empty result. For seed corpora and for the soak, whose cases replay as inputs.
-struct HeaderFields {
-  bool flush_high = false;
-  Placement placement = Placement::kSeparate;
-  uint16_t width_code = 0, height_code = 0;  // raw header values (see the layout above)
-  uint8_t part_index = 0;
-  StrideRule src_stride = {StrideKind::kTight, 0}, dst_stride = {StrideKind::kTight, 0};
-  int16_t dst_offset = 0;
-};
-std::vector<uint8_t> encode_header(const HeaderFields& fields);
+// Header bytes that decode_header turns back into `fuzz_call`, or nullopt if the layout
+// above has no code for one of its values: a width above 1100, a height above 8, a
+// non-positive width or height outside the tables, a part outside the table, or a dst
+// offset of 1024 or more either way. For seed corpora and for the soak, whose cases
+// replay as inputs.
+std::optional<std::vector<uint8_t>> encode_header(const FuzzCall& fuzz_call);
 
-// Header codes for a width of 1 to 1100 and a height of 1 to 8.
-uint16_t width_code(int width);
-uint16_t height_code(int height);
-// Index into the table of parts of the first entry equal to `part`, or -1.
-int part_index(int part);
+// The part that header byte 4 names.
+int part_for_code(uint8_t code);
 
 std::string describe(const ResolvedCall& rc);
 

@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,36 +111,28 @@ int main(int argc, char** argv) {
   }
   int written = 0;
   for (const Seed& s : kSeeds) {
-    qfuzz::HeaderFields h;
-    h.flush_high = s.flush_high;
-    h.placement = s.placement;
-    h.width_code = qfuzz::width_code(s.width);
-    h.height_code = qfuzz::height_code(s.height);
-    const int part = qfuzz::part_index(s.part);
-    if (part < 0) {
-      fprintf(stderr, "%s: part %d is not in the table\n", s.name, s.part);
+    qfuzz::FuzzCall f;
+    f.flush_high = s.flush_high;
+    f.placement = s.placement;
+    f.width = s.width;
+    f.height = s.height;
+    f.part = s.part;
+    f.src_stride = {s.src_kind, s.src_extra};
+    f.dst_stride = {s.dst_kind, s.dst_extra};
+    f.dst_offset = s.dst_offset;
+    std::optional<std::vector<uint8_t>> input = qfuzz::encode_header(f);
+    if (!input) {
+      fprintf(stderr, "%s: the header has no code for this call\n", s.name);
       return 1;
     }
-    h.part_index = static_cast<uint8_t>(part);
-    h.src_stride = {s.src_kind, s.src_extra};
-    h.dst_stride = {s.dst_kind, s.dst_extra};
-    h.dst_offset = s.dst_offset;
-    std::vector<uint8_t> input = qfuzz::encode_header(h);
     // A few packed bytes: the extremes and a ramp, so that every seed starts with
     // source data of its own.
     const uint8_t packed[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00,
                               0x00, 0x04, 0x20, 0xC0, 0x00, 0x01, 0x14, 0x60, 0x00, 0x02};
-    input.insert(input.end(), packed, packed + sizeof packed);
-
-    // The header must say what the seed says.
-    const qfuzz::FuzzCall f = qfuzz::decode_header(input.data(), input.size());
-    if (f.width != s.width || f.height != s.height || f.part != s.part) {
-      fprintf(stderr, "%s: decodes to %d x %d part %d\n", s.name, f.width, f.height, f.part);
-      return 1;
-    }
+    input->insert(input->end(), packed, packed + sizeof packed);
     const std::string path = std::string(argv[1]) + "/" + s.name;
     FILE* out = fopen(path.c_str(), "wb");
-    if (out == nullptr || fwrite(input.data(), 1, input.size(), out) != input.size()) {
+    if (out == nullptr || fwrite(input->data(), 1, input->size(), out) != input->size()) {
       perror(path.c_str());
       return 1;
     }

@@ -14,6 +14,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -84,26 +85,28 @@ qfuzz::StrideRule random_stride(std::mt19937_64& rng) {
 }
 
 std::vector<uint8_t> random_input(std::mt19937_64& rng) {
-  qfuzz::HeaderFields h;
-  h.flush_high = rng() % 2 == 0;
+  qfuzz::FuzzCall f;
+  f.flush_high = rng() % 2 == 0;
   const int placement = uniform(rng, 0, 9);
-  h.placement = placement < 7   ? Placement::kSeparate
+  f.placement = placement < 7   ? Placement::kSeparate
                 : placement < 8 ? Placement::kSame
                                 : Placement::kOffset;
-  h.dst_offset =
-      static_cast<int16_t>(rng() % 2 == 0 ? uniform(rng, -64, 64) : uniform(rng, -1023, 1023));
+  f.dst_offset = rng() % 2 == 0 ? uniform(rng, -64, 64) : uniform(rng, -1023, 1023);
   const int width_kind = uniform(rng, 0, 19);
-  const int width = width_kind < 12   ? uniform(rng, 1, 200)
-                    : width_kind < 17 ? uniform(rng, 201, 1100)
-                                      : 32 * uniform(rng, 1, 34);
-  h.width_code = qfuzz::width_code(width);
-  h.height_code = qfuzz::height_code(uniform(rng, 1, 8));
-  h.part_index = static_cast<uint8_t>(rng() % 16);
-  h.src_stride = random_stride(rng);
-  h.dst_stride = random_stride(rng);
-  std::vector<uint8_t> input = qfuzz::encode_header(h);
-  for (int i = 0; i < 8; ++i) input.push_back(static_cast<uint8_t>(rng()));  // varies the fill
-  return input;
+  f.width = width_kind < 12   ? uniform(rng, 1, 200)
+            : width_kind < 17 ? uniform(rng, 201, 1100)
+                              : 32 * uniform(rng, 1, 34);
+  f.height = uniform(rng, 1, 8);
+  f.part = qfuzz::part_for_code(static_cast<uint8_t>(rng() % 16));
+  f.src_stride = random_stride(rng);
+  f.dst_stride = random_stride(rng);
+  std::optional<std::vector<uint8_t>> input = qfuzz::encode_header(f);
+  if (!input) {
+    fprintf(stderr, "soak: a generated call has no header code\n");
+    abort();
+  }
+  for (int i = 0; i < 8; ++i) input->push_back(static_cast<uint8_t>(rng()));  // varies the fill
+  return *input;
 }
 
 std::string hex(const std::vector<uint8_t>& bytes) {

@@ -252,7 +252,7 @@ TEST(SameBuffer, SixteenBitRefusesWithItsMessageAndTouchesNothing) {
     qtest::StderrCapture err;
     quendralxxx(buffer.data(), buffer.data(), p.width, p.height, p.src_stride, p.dst_stride,
                 p.part);
-    EXPECT_EQ(err.text(), "zq_debug convert10to16_neon src can't same as dst !!! \n");
+    EXPECT_EQ(err.text(), qtest::expected_stderr(Output::k16, p.width, p.height, true));
     EXPECT_EQ(buffer, std::vector<uint8_t>(4096, 0x3C));
   }
 }
@@ -281,19 +281,13 @@ TEST(SameBuffer, OverlapAtAnotherAddressIsConvertedInOrder) {
 TEST(BadDimensions, ConvertNothingAndSayWhichValue) {
   const struct {
     int width, height;
-    const char* complaint;
-  } cases[] = {{0, 8, "width 0 is not positive"},
-               {-32, 8, "width -32 is not positive"},
-               {64, 0, "height 0 is not positive"},
-               {64, -3, "height -3 is not positive"},
-               {INT_MIN, INT_MIN, "width -2147483648 is not positive"}};
+  } cases[] = {{0, 8}, {-32, 8}, {64, 0}, {64, -3}, {INT_MIN, INT_MIN}};
   for (const Output out : {Output::k16, Output::k8}) {
-    const std::string function = out == Output::k16 ? "quendralxxx" : "quendralxxx7402";
     for (const auto& p : cases) {
       std::vector<uint8_t> src(1024, 0x11), dst(1024, 0x22);
       qtest::StderrCapture err;
       qtest::run_library({out, p.width, p.height, 80, 128, 0}, src.data(), dst.data());
-      EXPECT_EQ(err.text(), function + ": " + p.complaint + "; nothing converted\n");
+      EXPECT_EQ(err.text(), qtest::expected_stderr(out, p.width, p.height, false));
       EXPECT_EQ(src, std::vector<uint8_t>(1024, 0x11));
       EXPECT_EQ(dst, std::vector<uint8_t>(1024, 0x22));
     }

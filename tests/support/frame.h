@@ -1,5 +1,5 @@
-// A call's parameters, buffers that hold every row of the frame it names, and a way to
-// run it through the library.
+// A call's parameters, buffers that hold every row of the frame it names, a way to run it
+// through the library, and what it writes to stderr.
 #ifndef QUENDRAL_TEST_FRAME_H
 #define QUENDRAL_TEST_FRAME_H
 
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "quendralxxx.h"
@@ -41,6 +42,24 @@ inline void run_library(const Call& c, uint8_t* src, uint8_t* dst) {
   } else {
     quendralxxx7402(src, dst, c.width, c.height, c.src_stride, c.dst_stride, c.part);
   }
+}
+
+// The exact text a call writes to stderr: empty for a call that converts. The 16-bit
+// function refuses src == dst before it looks at anything else; both functions then refuse
+// a width that is not positive, and only after that a height.
+inline std::string expected_stderr(Output out, int width, int height, bool same_pointer) {
+  if (out == Output::k16 && same_pointer) {
+    return "zq_debug convert10to16_neon src can't same as dst !!! \n";
+  }
+  const std::string function = out == Output::k16 ? "quendralxxx" : "quendralxxx7402";
+  if (width <= 0) {
+    return function + ": width " + std::to_string(width) + " is not positive; nothing converted\n";
+  }
+  if (height <= 0) {
+    return function + ": height " + std::to_string(height) +
+           " is not positive; nothing converted\n";
+  }
+  return "";
 }
 
 // Bytes holding every row of the frame at `stride`, plus a margin on each side; `origin`
