@@ -299,9 +299,22 @@ INSTANTIATE_TEST_SUITE_P(Kernels, EveryKernel, testing::ValuesIn(all_kernels()),
 
 TEST(PortableKernel, MatchesTheBitModelOnRandomGroups) {
   std::mt19937 rng(1);
+  // The kernels the portable set runs are the reference that every other kernel is
+  // checked against, so checking the reference here checks that set too.
+  const quendral::KernelSet& portable = quendral::choose_kernels("portable");
+  ASSERT_STREQ(portable.name, "portable");
   for (const Output out : {Output::k16, Output::k8}) {
     const KernelCase c{"portable", out, "in_order",
                        out == Output::k16 ? convert10to16_c : convert10to8_c, true};
+    const quendral::FormatKernels& set = out == Output::k16 ? portable.to16 : portable.to8;
+    const struct {
+      const char* variant;
+      convert_rows_fn fn;
+    } kernels[] = {{"in_order", set.in_order}, {"fast", set.fast}, {"streaming", set.streaming}};
+    for (const auto& k : kernels) {
+      ASSERT_EQ(k.fn, c.reference())
+          << "the portable set's " << (out == Output::k16 ? "to16 " : "to8 ") << k.variant;
+    }
     for (int i = 0; i < 2000; ++i) {
       std::vector<uint8_t> g(40);
       qtest::fill_random(g, rng);
