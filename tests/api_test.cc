@@ -146,34 +146,28 @@ TEST(Slices, ConvertedOnSeparateThreadsGiveTheWholeFrame) {
 // after its last byte or just before its first, and rows lie two pages apart (downwards
 // for a negative stride), so any byte read or written outside the rows faults.
 void run_fenced(const Call& layout, bool flush_end) {
-  const size_t ps = qtest::page_size();
   const int64_t rows = layout.frame_rows();
-  ASSERT_LE(layout.dst_row_bytes(), static_cast<int64_t>(ps));
-  qtest::GuardedPages src_pages(2 * rows), dst_pages(2 * rows);
+  ASSERT_LE(layout.dst_row_bytes(), static_cast<int64_t>(qtest::page_size()));
+  const qtest::FencedRows src_slots(rows, flush_end), dst_slots(rows, flush_end);
   Call c = layout;
   const int sign_s = layout.src_stride < 0 ? -1 : 1, sign_d = layout.dst_stride < 0 ? -1 : 1;
-  c.src_stride = sign_s * static_cast<int>(2 * ps);
-  c.dst_stride = sign_d * static_cast<int>(2 * ps);
+  c.src_stride = sign_s * static_cast<int>(qtest::FencedRows::slot_stride());
+  c.dst_stride = sign_d * static_cast<int>(qtest::FencedRows::slot_stride());
 
-  auto row_start = [&](qtest::GuardedPages& pages, int64_t r, int sign, int64_t bytes) {
-    const int64_t slot = sign > 0 ? r : rows - 1 - r;  // row r lives in pages 2 slot, 2 slot + 1
-    uint8_t* pair = pages.begin() + 2 * slot * ps;
-    return flush_end ? pair + ps - bytes : pair + ps;
+  // Row r in slot r, or counted from the last slot for a negative stride.
+  auto row_start = [&](const qtest::FencedRows& slots, int64_t r, int sign, int64_t bytes) {
+    return slots.row(sign > 0 ? r : rows - 1 - r, bytes);
   };
-  for (int64_t slot = 0; slot < rows; ++slot) {
-    src_pages.fence_page(flush_end ? 2 * slot + 1 : 2 * slot);
-    dst_pages.fence_page(flush_end ? 2 * slot + 1 : 2 * slot);
-  }
   std::mt19937 rng(11);
   std::vector<std::vector<uint8_t>> src_rows(rows);
   for (int64_t r = 0; r < rows; ++r) {
     src_rows[r].resize(c.src_row_bytes());
     qtest::fill_random(src_rows[r], rng);
-    std::memcpy(row_start(src_pages, r, sign_s, c.src_row_bytes()), src_rows[r].data(),
+    std::memcpy(row_start(src_slots, r, sign_s, c.src_row_bytes()), src_rows[r].data(),
                 src_rows[r].size());
   }
-  uint8_t* src0 = row_start(src_pages, 0, sign_s, c.src_row_bytes());
-  uint8_t* dst0 = row_start(dst_pages, 0, sign_d, c.dst_row_bytes());
+  uint8_t* src0 = row_start(src_slots, 0, sign_s, c.src_row_bytes());
+  uint8_t* dst0 = row_start(dst_slots, 0, sign_d, c.dst_row_bytes());
   qtest::run_library(c, src0, dst0);
 
   // The converted rows hold the conversion of their source row.
@@ -181,7 +175,7 @@ void run_fenced(const Call& layout, bool flush_end) {
   for (int64_t r = slice.first; r < slice.first + slice.count; ++r) {
     std::vector<uint8_t> expected(c.dst_row_bytes());
     qtest::model_call(c.out, src_rows[r].data(), expected.data(), c.width, 1, 0, 0, 0);
-    const uint8_t* got = row_start(dst_pages, r, sign_d, c.dst_row_bytes());
+    const uint8_t* got = row_start(dst_slots, r, sign_d, c.dst_row_bytes());
     ASSERT_EQ(std::vector<uint8_t>(got, got + expected.size()), expected) << c << " row " << r;
   }
 }

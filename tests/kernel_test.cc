@@ -221,34 +221,25 @@ TEST_P(EveryKernel, StaysInsideRowsOfOneToNineGroupsFlushAgainstGuardPages) {
   // ends (or begins) right at a PROT_NONE page, in both buffers, so a byte read or written
   // past the row faults. Three rows: the skips move between the pages.
   const KernelCase& c = GetParam();
-  const size_t ps = qtest::page_size();
   constexpr int kRows = 3;
   std::mt19937 rng(9);
   for (int groups = 1; groups <= 9; ++groups) {
     const ptrdiff_t src_bytes = groups * 40, dst_bytes = groups * c.dst_group_bytes();
     for (const bool flush_end : {true, false}) {
-      // Row r lives in pages 2r and 2r + 1; the page on its open side is fenced.
-      qtest::GuardedPages src_pages(2 * kRows), dst_pages(2 * kRows);
-      for (int r = 0; r < kRows; ++r) {
-        src_pages.fence_page(flush_end ? 2 * r + 1 : 2 * r);
-        dst_pages.fence_page(flush_end ? 2 * r + 1 : 2 * r);
-      }
-      auto row = [&](const qtest::GuardedPages& pages, int r, ptrdiff_t bytes) {
-        uint8_t* pair = pages.begin() + 2 * r * ps;
-        return flush_end ? pair + ps - bytes : pair + ps;
-      };
+      // Row r in slot r of both buffers.
+      const qtest::FencedRows src_slots(kRows, flush_end), dst_slots(kRows, flush_end);
       std::vector<std::vector<uint8_t>> src_rows(kRows, std::vector<uint8_t>(src_bytes));
       for (int r = 0; r < kRows; ++r) {
         qtest::fill_random(src_rows[r], rng);
-        std::memcpy(row(src_pages, r, src_bytes), src_rows[r].data(), src_bytes);
+        std::memcpy(src_slots.row(r, src_bytes), src_rows[r].data(), src_bytes);
       }
-      const ptrdiff_t skip = static_cast<ptrdiff_t>(2 * ps);
-      c.kernel()(row(src_pages, 0, src_bytes), row(dst_pages, 0, dst_bytes), groups * 32, kRows,
+      const ptrdiff_t skip = qtest::FencedRows::slot_stride();
+      c.kernel()(src_slots.row(0, src_bytes), dst_slots.row(0, dst_bytes), groups * 32, kRows,
                  skip - src_bytes, skip - dst_bytes);
       for (int r = 0; r < kRows; ++r) {
         std::vector<uint8_t> expected(dst_bytes);
         c.reference()(src_rows[r].data(), expected.data(), groups * 32, 1, 0, 0);
-        const uint8_t* got = row(dst_pages, r, dst_bytes);
+        const uint8_t* got = dst_slots.row(r, dst_bytes);
         ASSERT_EQ(std::vector<uint8_t>(got, got + dst_bytes), expected)
             << groups << " groups, row " << r << (flush_end ? ", flush at the end" : "");
       }
