@@ -1,13 +1,13 @@
 // The exported functions through the shared library, as a caller sees them: output
-// values, slices, strides of both signs, gaps, overlap, in-place conversion, threads, the
-// exact bytes a call touches, and what it says on stderr.
+// values, slices, strides of both signs, gaps, overlap, in-place conversion, the exact
+// bytes a call touches, and what it says on stderr. Calls on several threads at once are
+// in concurrency_test.cc.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "quendralxxx.h"
@@ -115,26 +115,6 @@ TEST(Slices, TileTheFrameForEveryHeight) {
           qtest::run_library(whole.with_part(part), f.src.row0(), sliced.row0());
         }
         EXPECT_EQ(sliced.bytes, f.expected.bytes) << whole << " in " << parts.size() << " slices";
-      }
-    }
-  }
-}
-
-TEST(Slices, ConvertedOnSeparateThreadsGiveTheWholeFrame) {
-  for (const Output out : {Output::k16, Output::k8}) {
-    const Call whole{out, 640, 48, 808, 640 * qtest::out_bytes_per_sample(out) + 16, 0};
-    WholeFrame f(whole, 5);
-    for (const std::vector<int>& parts : {std::vector<int>{1, 2}, std::vector<int>{3, 4, 5, 6}}) {
-      for (int repeat = 0; repeat < 3; ++repeat) {
-        qtest::Plane sliced = f.dst;
-        std::vector<std::thread> threads;
-        for (const int part : parts) {
-          threads.emplace_back([&, part] {
-            qtest::run_library(whole.with_part(part), f.src.row0(), sliced.row0());
-          });
-        }
-        for (auto& t : threads) t.join();
-        ASSERT_EQ(sliced.bytes, f.expected.bytes) << whole << " on " << parts.size() << " threads";
       }
     }
   }
@@ -303,7 +283,7 @@ struct InPlace {
   std::vector<uint8_t> converted, expected;
 };
 
-InPlace convert_in_place(const Call& c, const std::vector<int>& parts, bool on_threads) {
+InPlace convert_in_place(const Call& c, const std::vector<int>& parts) {
   std::mt19937 rng(c.width + c.height + c.dst_stride);
   qtest::Plane memory = qtest::make_plane(c.frame_rows(), c.src_stride, c.src_row_bytes(), rng);
   InPlace result;
@@ -315,20 +295,9 @@ InPlace convert_in_place(const Call& c, const std::vector<int>& parts, bool on_t
   }
   result.expected = expected.bytes;
   // memory doubles as the pristine source above; now convert it in place.
-  if (on_threads) {
-    std::vector<std::thread> threads;
-    for (const int part : parts) {
-      threads.emplace_back([&, part] {
-        quendralxxx7402(memory.row0(), memory.row0(), c.width, c.height, c.src_stride, c.dst_stride,
-                        part);
-      });
-    }
-    for (auto& t : threads) t.join();
-  } else {
-    for (const int part : parts) {
-      quendralxxx7402(memory.row0(), memory.row0(), c.width, c.height, c.src_stride, c.dst_stride,
-                      part);
-    }
+  for (const int part : parts) {
+    quendralxxx7402(memory.row0(), memory.row0(), c.width, c.height, c.src_stride, c.dst_stride,
+                    part);
   }
   result.converted = memory.bytes;
   return result;
@@ -350,25 +319,13 @@ TEST(InPlace, GivesTheSeparateBufferResult) {
     const Call c{Output::k8, p.width, p.height, p.src_stride, p.dst_stride, 0};
     for (const int part : {0, 1, 2, 3, 4, 5, 6}) {
       qtest::StderrCapture err;
-      const InPlace r = convert_in_place(c.with_part(part), {part}, false);
+      const InPlace r = convert_in_place(c.with_part(part), {part});
       EXPECT_EQ(err.text(), "");
       EXPECT_EQ(r.converted, r.expected) << c.with_part(part);
     }
     for (const std::vector<int>& order : {std::vector<int>{1, 2}, std::vector<int>{3, 4, 5, 6}}) {
-      const InPlace r = convert_in_place(c, order, false);
+      const InPlace r = convert_in_place(c, order);
       EXPECT_EQ(r.converted, r.expected) << c << " in slices in ascending order";
-    }
-  }
-}
-
-TEST(InPlace, QuartersOnFourThreadsWithEqualStrides) {
-  for (const int stride : {800, 816}) {
-    const Call c{Output::k8, 640, 40, stride, stride, 0};
-    for (int repeat = 0; repeat < 3; ++repeat) {
-      const InPlace r = convert_in_place(c, {3, 4, 5, 6}, true);
-      ASSERT_EQ(r.converted, r.expected) << c;
-      const InPlace h = convert_in_place(c, {1, 2}, true);
-      ASSERT_EQ(h.converted, h.expected) << c;
     }
   }
 }
