@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "convert.h"
+#include "geometry.h"
 #include "kernels.h"
 
 namespace {
@@ -51,11 +52,18 @@ std::string frame_name(const FrameSize& f) {
   return std::to_string(f.width) + "x" + std::to_string(f.height);
 }
 
-int frame_rows(const FrameSize& f) { return f.height + f.height / 2; }
-int src_stride(const FrameSize& f) { return f.width / 4 * 5; }
-int dst_stride(const FrameSize& f, Format format) {
-  return f.width * (format == Format::k16 ? 2 : 1);
+// What a call on rows packed tight (strides equal to the rows' bytes) converts: the
+// library's own geometry, for `part` as the exported functions take it.
+quendral::Geometry geometry(const FrameSize& f, Format format, int part) {
+  const int sample_bytes = format == Format::k16 ? 2 : 1;
+  const quendral::Geometry rows =
+      quendral::compute_geometry(f.width, f.height, 0, 0, part, sample_bytes);
+  return quendral::compute_geometry(f.width, f.height, static_cast<int32_t>(rows.src_row_bytes),
+                                    static_cast<int32_t>(rows.dst_row_bytes), part, sample_bytes);
 }
+int frame_rows(const FrameSize& f) { return quendral::frame_row_count(f.height); }
+int src_stride(const FrameSize& f) { return geometry(f, Format::k16, 0).src_stride; }
+int dst_stride(const FrameSize& f, Format format) { return geometry(f, format, 0).dst_stride; }
 
 // Page-aligned memory, written once so that no page fault lands in a timed loop: random
 // bytes for a source, zeros for a destination.
@@ -189,11 +197,15 @@ void convert(Format format, const quendral::KernelSet& set, const FrameSize& f, 
 void bench_frame(benchmark::State& state, const Case* c, Format format,
                  const quendral::KernelSet* set, FrameSize f, bool quarters) {
   const std::vector<BufferSet>& sets = buffer_sets(f);
-  const size_t rows = frame_rows(f), row_bytes = dst_stride(f, format);
-  // Part k of `parts`: the rows that the slices of the exported functions take.
-  auto copy = [&](const BufferSet& b, size_t k, size_t parts) {
-    const size_t first = k * rows / parts * row_bytes, end = (k + 1) * rows / parts * row_bytes;
-    memcpy(b.copy_to->data() + first, b.dst->data() + first, end - first);
+  // The destination bytes of the whole frame (part 0) or of its quarters (parts 3 to 6),
+  // as the conversion writes them: rows packed tight, so each is one run of bytes.
+  const quendral::Geometry whole = geometry(f, format, 0);
+  quendral::Geometry quarter[4];
+  for (int k = 0; k < 4; ++k) quarter[k] = geometry(f, format, 3 + k);
+  auto copy = [&](const BufferSet& b, const quendral::Geometry& g) {
+    const size_t first = static_cast<size_t>(g.dst_offset);
+    memcpy(b.copy_to->data() + first, b.dst->data() + first,
+           static_cast<size_t>(g.slice_rows) * static_cast<size_t>(g.dst_stride));
   };
   std::unique_ptr<Crew> crew = quarters ? std::make_unique<Crew>() : nullptr;
   // A frame in cache takes well under a microsecond: each timed iteration converts it
@@ -208,9 +220,9 @@ void bench_frame(benchmark::State& state, const Case* c, Format format,
     for (int i = 0; i < frames_per_iteration; ++i) {
       if (set == nullptr) {
         if (quarters) {
-          crew->run([&](int k) { copy(b, k, 4); });
+          crew->run([&](int k) { copy(b, quarter[k]); });
         } else {
-          copy(b, 0, 1);
+          copy(b, whole);
         }
         benchmark::DoNotOptimize(b.copy_to->data());
       } else {
@@ -227,8 +239,8 @@ void bench_frame(benchmark::State& state, const Case* c, Format format,
     seconds += elapsed;
   }
 
-  const double bytes =
-      static_cast<double>(rows * row_bytes) * frames_per_iteration * state.iterations();
+  const double bytes = static_cast<double>(whole.slice_rows) * whole.dst_stride *
+                       frames_per_iteration * state.iterations();
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
   if (seconds <= 0) return;
   if (set == nullptr) {

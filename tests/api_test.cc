@@ -1,13 +1,13 @@
 // The exported functions through the shared library, as a caller sees them: output
-// values, slices, strides of both signs, gaps, overlap, in-place conversion, threads, the
-// exact bytes a call touches, and what it says on stderr.
+// values, slices, strides of both signs, gaps, overlap, in-place conversion, the exact
+// bytes a call touches, and what it says on stderr. Calls on several threads at once are
+// in concurrency_test.cc.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "quendralxxx.h"
@@ -120,60 +120,34 @@ TEST(Slices, TileTheFrameForEveryHeight) {
   }
 }
 
-TEST(Slices, ConvertedOnSeparateThreadsGiveTheWholeFrame) {
-  for (const Output out : {Output::k16, Output::k8}) {
-    const Call whole{out, 640, 48, 808, 640 * qtest::out_bytes_per_sample(out) + 16, 0};
-    WholeFrame f(whole, 5);
-    for (const std::vector<int>& parts : {std::vector<int>{1, 2}, std::vector<int>{3, 4, 5, 6}}) {
-      for (int repeat = 0; repeat < 3; ++repeat) {
-        qtest::Plane sliced = f.dst;
-        std::vector<std::thread> threads;
-        for (const int part : parts) {
-          threads.emplace_back([&, part] {
-            qtest::run_library(whole.with_part(part), f.src.row0(), sliced.row0());
-          });
-        }
-        for (auto& t : threads) t.join();
-        ASSERT_EQ(sliced.bytes, f.expected.bytes) << whole << " on " << parts.size() << " threads";
-      }
-    }
-  }
-}
-
 // --- The exact bytes a call touches, shown with PROT_NONE pages against them -------------
 
 // Every selected row of both buffers is placed flush against a fenced page, either just
 // after its last byte or just before its first, and rows lie two pages apart (downwards
 // for a negative stride), so any byte read or written outside the rows faults.
 void run_fenced(const Call& layout, bool flush_end) {
-  const size_t ps = qtest::page_size();
   const int64_t rows = layout.frame_rows();
-  ASSERT_LE(layout.dst_row_bytes(), static_cast<int64_t>(ps));
-  qtest::GuardedPages src_pages(2 * rows), dst_pages(2 * rows);
+  ASSERT_LE(layout.dst_row_bytes(), static_cast<int64_t>(qtest::page_size()));
+  const qtest::FencedRows src_slots(rows, flush_end), dst_slots(rows, flush_end);
   Call c = layout;
   const int sign_s = layout.src_stride < 0 ? -1 : 1, sign_d = layout.dst_stride < 0 ? -1 : 1;
-  c.src_stride = sign_s * static_cast<int>(2 * ps);
-  c.dst_stride = sign_d * static_cast<int>(2 * ps);
+  c.src_stride = sign_s * static_cast<int>(qtest::FencedRows::slot_stride());
+  c.dst_stride = sign_d * static_cast<int>(qtest::FencedRows::slot_stride());
 
-  auto row_start = [&](qtest::GuardedPages& pages, int64_t r, int sign, int64_t bytes) {
-    const int64_t slot = sign > 0 ? r : rows - 1 - r;  // row r lives in pages 2 slot, 2 slot + 1
-    uint8_t* pair = pages.begin() + 2 * slot * ps;
-    return flush_end ? pair + ps - bytes : pair + ps;
+  // Row r in slot r, or counted from the last slot for a negative stride.
+  auto row_start = [&](const qtest::FencedRows& slots, int64_t r, int sign, int64_t bytes) {
+    return slots.row(sign > 0 ? r : rows - 1 - r, bytes);
   };
-  for (int64_t slot = 0; slot < rows; ++slot) {
-    src_pages.fence_page(flush_end ? 2 * slot + 1 : 2 * slot);
-    dst_pages.fence_page(flush_end ? 2 * slot + 1 : 2 * slot);
-  }
   std::mt19937 rng(11);
   std::vector<std::vector<uint8_t>> src_rows(rows);
   for (int64_t r = 0; r < rows; ++r) {
     src_rows[r].resize(c.src_row_bytes());
     qtest::fill_random(src_rows[r], rng);
-    std::memcpy(row_start(src_pages, r, sign_s, c.src_row_bytes()), src_rows[r].data(),
+    std::memcpy(row_start(src_slots, r, sign_s, c.src_row_bytes()), src_rows[r].data(),
                 src_rows[r].size());
   }
-  uint8_t* src0 = row_start(src_pages, 0, sign_s, c.src_row_bytes());
-  uint8_t* dst0 = row_start(dst_pages, 0, sign_d, c.dst_row_bytes());
+  uint8_t* src0 = row_start(src_slots, 0, sign_s, c.src_row_bytes());
+  uint8_t* dst0 = row_start(dst_slots, 0, sign_d, c.dst_row_bytes());
   qtest::run_library(c, src0, dst0);
 
   // The converted rows hold the conversion of their source row.
@@ -181,7 +155,7 @@ void run_fenced(const Call& layout, bool flush_end) {
   for (int64_t r = slice.first; r < slice.first + slice.count; ++r) {
     std::vector<uint8_t> expected(c.dst_row_bytes());
     qtest::model_call(c.out, src_rows[r].data(), expected.data(), c.width, 1, 0, 0, 0);
-    const uint8_t* got = row_start(dst_pages, r, sign_d, c.dst_row_bytes());
+    const uint8_t* got = row_start(dst_slots, r, sign_d, c.dst_row_bytes());
     ASSERT_EQ(std::vector<uint8_t>(got, got + expected.size()), expected) << c << " row " << r;
   }
 }
@@ -303,7 +277,7 @@ struct InPlace {
   std::vector<uint8_t> converted, expected;
 };
 
-InPlace convert_in_place(const Call& c, const std::vector<int>& parts, bool on_threads) {
+InPlace convert_in_place(const Call& c, const std::vector<int>& parts) {
   std::mt19937 rng(c.width + c.height + c.dst_stride);
   qtest::Plane memory = qtest::make_plane(c.frame_rows(), c.src_stride, c.src_row_bytes(), rng);
   InPlace result;
@@ -315,20 +289,9 @@ InPlace convert_in_place(const Call& c, const std::vector<int>& parts, bool on_t
   }
   result.expected = expected.bytes;
   // memory doubles as the pristine source above; now convert it in place.
-  if (on_threads) {
-    std::vector<std::thread> threads;
-    for (const int part : parts) {
-      threads.emplace_back([&, part] {
-        quendralxxx7402(memory.row0(), memory.row0(), c.width, c.height, c.src_stride, c.dst_stride,
-                        part);
-      });
-    }
-    for (auto& t : threads) t.join();
-  } else {
-    for (const int part : parts) {
-      quendralxxx7402(memory.row0(), memory.row0(), c.width, c.height, c.src_stride, c.dst_stride,
-                      part);
-    }
+  for (const int part : parts) {
+    quendralxxx7402(memory.row0(), memory.row0(), c.width, c.height, c.src_stride, c.dst_stride,
+                    part);
   }
   result.converted = memory.bytes;
   return result;
@@ -350,25 +313,13 @@ TEST(InPlace, GivesTheSeparateBufferResult) {
     const Call c{Output::k8, p.width, p.height, p.src_stride, p.dst_stride, 0};
     for (const int part : {0, 1, 2, 3, 4, 5, 6}) {
       qtest::StderrCapture err;
-      const InPlace r = convert_in_place(c.with_part(part), {part}, false);
+      const InPlace r = convert_in_place(c.with_part(part), {part});
       EXPECT_EQ(err.text(), "");
       EXPECT_EQ(r.converted, r.expected) << c.with_part(part);
     }
     for (const std::vector<int>& order : {std::vector<int>{1, 2}, std::vector<int>{3, 4, 5, 6}}) {
-      const InPlace r = convert_in_place(c, order, false);
+      const InPlace r = convert_in_place(c, order);
       EXPECT_EQ(r.converted, r.expected) << c << " in slices in ascending order";
-    }
-  }
-}
-
-TEST(InPlace, QuartersOnFourThreadsWithEqualStrides) {
-  for (const int stride : {800, 816}) {
-    const Call c{Output::k8, 640, 40, stride, stride, 0};
-    for (int repeat = 0; repeat < 3; ++repeat) {
-      const InPlace r = convert_in_place(c, {3, 4, 5, 6}, true);
-      ASSERT_EQ(r.converted, r.expected) << c;
-      const InPlace h = convert_in_place(c, {1, 2}, true);
-      ASSERT_EQ(h.converted, h.expected) << c;
     }
   }
 }

@@ -3,13 +3,7 @@
 # drops branch protection for the whole library), and every kernel must begin with a
 # BTI landing pad, since the plane walker calls kernels through pointers: a kernel
 # without one dies with SIGILL on a device that enforces BTI.
-function(run out)
-  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE text ERROR_VARIABLE err RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed: ${ARGN}\n${err}")
-  endif()
-  set(${out} "${text}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
 
 set(target_flag)
 if(TARGET)

@@ -2,13 +2,7 @@
 #   exactly the two functions exported, libc the only dependency, no text relocations,
 #   16 KB-aligned segments on 64-bit targets, and on 32-bit ARM and AArch64 the group
 #   loops of the NEON kernels within their instruction budgets.
-function(run out)
-  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE text RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed: ${ARGN}")
-  endif()
-  set(${out} "${text}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
 
 run(symbols ${NM} -D --defined-only ${LIBRARY})
 string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
@@ -79,21 +73,25 @@ function(check_loop disassembly label budget)
   message(STATUS "${label}: ${count} instructions (budget ${budget})")
 endfunction()
 
+# The instructions the 32-bit ARM group loops take per 32 samples, sixteen-bit and
+# eight-bit output: the AArch64 loops are held to fewer per sample. Their own budgets
+# below leave the 32-bit loops some room.
+set(armv7_loop16 36)
+set(armv7_loop8 18)
 if(ARCH STREQUAL "arm")
   run(disassembly ${OBJDUMP} -d ${LIBRARY})
   check_loop("${disassembly}" LoopI16low0 40 vtbx vsli vst4)
   check_loop("${disassembly}" LoopI 20 vtbx vsri vst4)
 elseif(ARCH STREQUAL "aarch64")
   # Each AArch64 group loop, one pass converting `samples` samples, must take fewer
-  # instructions per sample than the 32-bit ARM loops: 36 per 32 samples (sixteen bits)
-  # and 18 per 32 (eight bits).
+  # instructions per sample than the 32-bit ARM loops.
   function(check_loop_against_armv7 label samples armv7_per_32)
     math(EXPR budget "(${armv7_per_32} * ${samples} - 1) / 32")
     check_loop("${disassembly}" ${label} ${budget} ${ARGN})
   endfunction()
   run(disassembly ${OBJDUMP} -d ${LIBRARY})
-  check_loop_against_armv7(LoopI16low0 32 36 tbl ushl bic stp)
-  check_loop_against_armv7(LoopI16pairs 64 36 tbl ushl bic stp)
-  check_loop_against_armv7(LoopI 32 18 tbl ushl uzp2 stp)
-  check_loop_against_armv7(LoopI8pairs 64 18 tbl ushl uzp2 stp)
+  check_loop_against_armv7(LoopI16low0 32 ${armv7_loop16} tbl ushl bic stp)
+  check_loop_against_armv7(LoopI16pairs 64 ${armv7_loop16} tbl ushl bic stp)
+  check_loop_against_armv7(LoopI 32 ${armv7_loop8} tbl ushl uzp2 stp)
+  check_loop_against_armv7(LoopI8pairs 64 ${armv7_loop8} tbl ushl uzp2 stp)
 endif()

@@ -72,7 +72,7 @@ void PrintTo(const SlicedFrame& f, std::ostream* os) {
 
 class SlicesAtOnce : public testing::TestWithParam<SlicedFrame> {};
 
-TEST_P(SlicesAtOnce, GiveWhatTheSlicesGiveOneAfterAnother) {
+TEST_P(SlicesAtOnce, GiveWhatTheSlicesGiveOneAfterAnotherAndTheWholeFrame) {
   const SlicedFrame& f = GetParam();
   const Call& c = f.call;
   for (const std::vector<int>& parts : {std::vector<int>{1, 2}, std::vector<int>{3, 4, 5, 6}}) {
@@ -84,6 +84,10 @@ TEST_P(SlicesAtOnce, GiveWhatTheSlicesGiveOneAfterAnother) {
       // The slices one after another, in the model, on copies.
       qtest::Plane model_src = src, model_dst = dst;
       qtest::Plane& model_out = f.in_place ? model_src : model_dst;
+      // The whole frame in one call of the library, on separate buffers: for a frame
+      // converted in place, a destination that starts as a copy of the source.
+      qtest::Plane whole_src = src, whole_dst = f.in_place ? src : dst;
+      qtest::run_library(c, whole_src.row0(), whole_dst.row0());
       for (const int part : parts) {
         qtest::model_call(c.out, model_src.row0(), model_out.row0(), c.width, c.height,
                           c.src_stride, c.dst_stride, part);
@@ -96,6 +100,9 @@ TEST_P(SlicesAtOnce, GiveWhatTheSlicesGiveOneAfterAnother) {
       run_at_once(jobs);
       ASSERT_EQ(out.bytes, model_out.bytes)
           << c << (f.in_place ? " in place" : "") << ", " << parts.size() << " slices at once";
+      ASSERT_EQ(out.bytes, whole_dst.bytes)
+          << c << (f.in_place ? " in place" : "") << ", " << parts.size()
+          << " slices at once against the whole frame in one call";
     }
   }
 }
@@ -103,12 +110,16 @@ TEST_P(SlicesAtOnce, GiveWhatTheSlicesGiveOneAfterAnother) {
 std::vector<SlicedFrame> sliced_frames() {
   return {
       {{Output::k16, 640, 16, 808, 1296, 0}, false},  // R = 24, whole groups, gaps
+      {{Output::k16, 640, 48, 808, 1296, 0}, false},  // R = 72
+      {{Output::k8, 640, 48, 808, 656, 0}, false},    // R = 72
       {{Output::k16, 70, 8, 90, 150, 0}, false},      // partial last group, R = 12
       {{Output::k16, 70, 5, -90, -150, 0}, false},    // backwards, R = 7
       {{Output::k16, 33, 6, 42, -66, 0}, false},      // mixed signs, R = 9
       {{Output::k8, 640, 16, 800, 640, 0}, false},    // tight rows
       {{Output::k8, 100, 7, -130, 101, 0}, false},    // R = 10
       {{Output::k8, 640, 16, 800, 800, 0}, true},     // in place, equal strides
+      {{Output::k8, 640, 40, 800, 800, 0}, true},     // R = 60
+      {{Output::k8, 640, 40, 816, 816, 0}, true},     // gaps
       {{Output::k8, 70, 5, 88, 88, 0}, true},         // in place, partial group, R = 7
   };
 }

@@ -4,22 +4,10 @@
 # quendral program finding the installed library.
 #   install_test.sh BUILD_DIR CXX_COMPILER [WITH_PROGRAM]
 set -uo pipefail
-build=$1 cxx=$2 with_program=${3:-0}
+build=$(realpath "$1") cxx=$2 with_program=${3:-0}
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$here/support/script_test.sh"
 prefix=$work/prefix
-
-passed=0 failed=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@" >"$work/check.log" 2>&1; then passed=$((passed + 1)); else
-    echo "FAIL: $what"
-    cat "$work/check.log"
-    failed=$((failed + 1))
-  fi
-}
 
 check "cmake --install" cmake --install "$build" --prefix "$prefix"
 library=$(find "$prefix" -name libquendralxxx.so -type f)
@@ -55,5 +43,4 @@ if [ "$with_program" = 1 ]; then
     "readelf -d '$prefix/bin/quendral' | grep -Eq '(RPATH|RUNPATH).*\\\$ORIGIN/\\.\\./'"
 fi
 
-echo "install: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish install

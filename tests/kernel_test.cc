@@ -221,34 +221,25 @@ TEST_P(EveryKernel, StaysInsideRowsOfOneToNineGroupsFlushAgainstGuardPages) {
   // ends (or begins) right at a PROT_NONE page, in both buffers, so a byte read or written
   // past the row faults. Three rows: the skips move between the pages.
   const KernelCase& c = GetParam();
-  const size_t ps = qtest::page_size();
   constexpr int kRows = 3;
   std::mt19937 rng(9);
   for (int groups = 1; groups <= 9; ++groups) {
     const ptrdiff_t src_bytes = groups * 40, dst_bytes = groups * c.dst_group_bytes();
     for (const bool flush_end : {true, false}) {
-      // Row r lives in pages 2r and 2r + 1; the page on its open side is fenced.
-      qtest::GuardedPages src_pages(2 * kRows), dst_pages(2 * kRows);
-      for (int r = 0; r < kRows; ++r) {
-        src_pages.fence_page(flush_end ? 2 * r + 1 : 2 * r);
-        dst_pages.fence_page(flush_end ? 2 * r + 1 : 2 * r);
-      }
-      auto row = [&](const qtest::GuardedPages& pages, int r, ptrdiff_t bytes) {
-        uint8_t* pair = pages.begin() + 2 * r * ps;
-        return flush_end ? pair + ps - bytes : pair + ps;
-      };
+      // Row r in slot r of both buffers.
+      const qtest::FencedRows src_slots(kRows, flush_end), dst_slots(kRows, flush_end);
       std::vector<std::vector<uint8_t>> src_rows(kRows, std::vector<uint8_t>(src_bytes));
       for (int r = 0; r < kRows; ++r) {
         qtest::fill_random(src_rows[r], rng);
-        std::memcpy(row(src_pages, r, src_bytes), src_rows[r].data(), src_bytes);
+        std::memcpy(src_slots.row(r, src_bytes), src_rows[r].data(), src_bytes);
       }
-      const ptrdiff_t skip = static_cast<ptrdiff_t>(2 * ps);
-      c.kernel()(row(src_pages, 0, src_bytes), row(dst_pages, 0, dst_bytes), groups * 32, kRows,
+      const ptrdiff_t skip = qtest::FencedRows::slot_stride();
+      c.kernel()(src_slots.row(0, src_bytes), dst_slots.row(0, dst_bytes), groups * 32, kRows,
                  skip - src_bytes, skip - dst_bytes);
       for (int r = 0; r < kRows; ++r) {
         std::vector<uint8_t> expected(dst_bytes);
         c.reference()(src_rows[r].data(), expected.data(), groups * 32, 1, 0, 0);
-        const uint8_t* got = row(dst_pages, r, dst_bytes);
+        const uint8_t* got = dst_slots.row(r, dst_bytes);
         ASSERT_EQ(std::vector<uint8_t>(got, got + dst_bytes), expected)
             << groups << " groups, row " << r << (flush_end ? ", flush at the end" : "");
       }
@@ -299,9 +290,22 @@ INSTANTIATE_TEST_SUITE_P(Kernels, EveryKernel, testing::ValuesIn(all_kernels()),
 
 TEST(PortableKernel, MatchesTheBitModelOnRandomGroups) {
   std::mt19937 rng(1);
+  // The kernels the portable set runs are the reference that every other kernel is
+  // checked against, so checking the reference here checks that set too.
+  const quendral::KernelSet& portable = quendral::choose_kernels("portable");
+  ASSERT_STREQ(portable.name, "portable");
   for (const Output out : {Output::k16, Output::k8}) {
     const KernelCase c{"portable", out, "in_order",
                        out == Output::k16 ? convert10to16_c : convert10to8_c, true};
+    const quendral::FormatKernels& set = out == Output::k16 ? portable.to16 : portable.to8;
+    const struct {
+      const char* variant;
+      convert_rows_fn fn;
+    } kernels[] = {{"in_order", set.in_order}, {"fast", set.fast}, {"streaming", set.streaming}};
+    for (const auto& k : kernels) {
+      ASSERT_EQ(k.fn, c.reference())
+          << "the portable set's " << (out == Output::k16 ? "to16 " : "to8 ") << k.variant;
+    }
     for (int i = 0; i < 2000; ++i) {
       std::vector<uint8_t> g(40);
       qtest::fill_random(g, rng);

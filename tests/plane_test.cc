@@ -42,18 +42,34 @@ TEST(PickKernel, StreamsOnlyFramesFarLargerThanTheCaches) {
   // Only addresses are compared: two far apart, never dereferenced.
   const uint8_t* src = reinterpret_cast<const uint8_t*>(uintptr_t{0x10000000});
   uint8_t* dst = reinterpret_cast<uint8_t*>(uintptr_t{0x80000000});
-  const int32_t stride = 7680;  // a 3840-wide 16-bit row
-  const int32_t rows_at_limit = static_cast<int32_t>(kStreamingFrameBytes / stride);
-  // A frame of height h has 1.5 h rows; any part of it is judged by the whole frame.
-  const int32_t small_height = rows_at_limit / 3 * 2;
-  const int32_t large_height = small_height + 4;
-  for (const int part : {0, 3}) {
-    EXPECT_EQ(pick_kernel(kKernels, src, dst,
-                          compute_geometry(3840, small_height, 4800, stride, part, 2)),
-              fast);
-    EXPECT_EQ(pick_kernel(kKernels, src, dst,
-                          compute_geometry(3840, large_height, 4800, -stride, part, 2)),
-              streaming);
+  // A frame of height h has 1.5 h rows (truncated); any part of it is judged by the whole
+  // frame, whichever way its rows run.
+  const int32_t uhd_stride = 7680;  // a 3840-wide 16-bit row
+  const int32_t uhd_small_height = static_cast<int32_t>(kStreamingFrameBytes / uhd_stride) / 3 * 2;
+  const int32_t limit_stride = 8192;  // a 4096-wide 16-bit row
+  const int32_t limit_rows = static_cast<int32_t>(kStreamingFrameBytes / limit_stride);
+  ASSERT_EQ(limit_rows, 1024);
+  const struct {
+    int32_t width, stride, height;
+    convert_rows_fn expected;
+  } cases[] = {
+      {3840, uhd_stride, uhd_small_height, fast},
+      {3840, uhd_stride, uhd_small_height + 4, streaming},
+      // Right on the limit: 683 rows of luma and 341 of chroma, exactly kStreamingFrameBytes.
+      {4096, limit_stride, 683, fast},
+      // One more row pair, 1026 rows.
+      {4096, limit_stride, 684, streaming},
+  };
+  for (const auto& c : cases) {
+    const int32_t src_stride = c.width / 4 * 5;
+    for (const int32_t stride : {c.stride, -c.stride}) {
+      for (const int part : {0, 3}) {
+        const Geometry g = compute_geometry(c.width, c.height, src_stride, stride, part, 2);
+        EXPECT_EQ(pick_kernel(kKernels, src, dst, g), c.expected)
+            << c.width << "x" << c.height << ", " << g.frame_rows << " rows of " << stride
+            << " bytes, part " << part;
+      }
+    }
   }
 }
 

@@ -39,6 +39,34 @@ class GuardedPages {
   uint8_t* base_;
 };
 
+// Rows placed flush against fenced pages: each of `rows` slots is a pair of pages whose
+// page on the row's open side is fenced, so that a row placed by row() ends right before
+// a PROT_NONE page (flush_end) or begins right after one, and a byte touched past it
+// faults. Slots lie kSlotPages pages apart.
+class FencedRows {
+ public:
+  static constexpr size_t kSlotPages = 2;
+
+  FencedRows(size_t rows, bool flush_end) : pages_(kSlotPages * rows), flush_end_(flush_end) {
+    for (size_t slot = 0; slot < rows; ++slot) {
+      pages_.fence_page(kSlotPages * slot + (flush_end ? 1 : 0));
+    }
+  }
+
+  // The first byte of a row of `bytes` bytes (at most a page) in slot `slot`.
+  uint8_t* row(size_t slot, size_t bytes) const {
+    uint8_t* const pair = pages_.begin() + kSlotPages * slot * page_size();
+    return flush_end_ ? pair + page_size() - bytes : pair + page_size();
+  }
+
+  // The distance from one slot to the next: the stride of rows in ascending slots.
+  static ptrdiff_t slot_stride() { return static_cast<ptrdiff_t>(kSlotPages * page_size()); }
+
+ private:
+  GuardedPages pages_;
+  bool flush_end_;
+};
+
 }  // namespace qtest
 
 #endif
