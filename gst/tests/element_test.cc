@@ -326,4 +326,88 @@ TEST(QuendralConvert, RefusesABufferShorterThanItsCaps) {
   }
 }
 
+// One element through a change of n-threads, a flush, a restart and EOS: every frame still
+// equals videoconvert's, and EOS comes out after the last one.
+TEST(QuendralConvert, GoesOnThroughThreadChangesFlushesRestartsAndEos) {
+  const Size size{853, 481};
+  std::mt19937 random(13);
+  auto converter = element(size, "NV12", 1);
+  GstHarness* harness = converter->harness();
+  const auto converts_a_frame = [&](const char* after) {
+    SCOPED_TRACE(after);
+    GstBuffer* frame = packed_frame(size, kLayouts[1], random);
+    EXPECT_EQ(difference(converter->convert(frame), reference(size, "NV12")->convert(frame)), "");
+    gst_buffer_unref(frame);
+  };
+  converts_a_frame("start");
+  g_object_set(converter->element(), "n-threads", 4, nullptr);
+  converts_a_frame("n-threads 1 -> 4");
+  g_object_set(converter->element(), "n-threads", 0, nullptr);
+  converts_a_frame("n-threads 4 -> 0");
+
+  GstSegment segment;
+  gst_segment_init(&segment, GST_FORMAT_TIME);
+  ASSERT_TRUE(gst_harness_push_event(harness, gst_event_new_flush_start()));
+  ASSERT_TRUE(gst_harness_push_event(harness, gst_event_new_flush_stop(TRUE)));
+  ASSERT_TRUE(gst_harness_push_event(harness, gst_event_new_segment(&segment)));
+  converts_a_frame("a flush");
+
+  // Stopping joins the threads, starting makes new ones.
+  ASSERT_EQ(gst_element_set_state(converter->element(), GST_STATE_NULL), GST_STATE_CHANGE_SUCCESS);
+  gst_harness_play(harness);
+  ASSERT_TRUE(gst_harness_push_event(harness, gst_event_new_stream_start("restarted")));
+  converter->set_size(size);
+  converts_a_frame("a restart");
+
+  ASSERT_TRUE(gst_harness_push_event(harness, gst_event_new_eos()));
+  bool eos = false;
+  while (GstEvent* event = gst_harness_try_pull_event(harness)) {
+    eos = eos || GST_EVENT_TYPE(event) == GST_EVENT_EOS;
+    gst_event_unref(event);
+  }
+  EXPECT_TRUE(eos);
+  EXPECT_EQ(gst_harness_buffers_in_queue(harness), 0u);
+}
+
+// Downstream picks the format; everything else of the input caps passes through, and a
+// downstream that wants anything else of the frame is not offered it.
+TEST(QuendralConvert, KeepsEverythingButTheFormatOfTheCaps) {
+  const char* const input =
+      "video/x-raw,format=NV12_10LE40,width=64,height=4,framerate=25/1,pixel-aspect-ratio=4/3,"
+      "colorimetry=bt2020,interlace-mode=interleaved,field-order=top-field-first,"
+      "chroma-site=mpeg2";
+  struct Case {
+    const char* downstream;
+    const char* format;  // what comes out, or nullptr for not negotiated
+  };
+  const Case cases[] = {
+      {"video/x-raw", "P010_10LE"},  // the one that keeps every bit, when downstream takes both
+      {"video/x-raw,format=NV12", "NV12"},
+      {"video/x-raw,format=I420", nullptr},
+      {"video/x-raw,format=NV12,width=32", nullptr},
+      {"video/x-raw,format=P010_10LE,framerate=30/1", nullptr},
+      {"video/x-raw,format=P010_10LE,colorimetry=bt709", nullptr},
+  };
+  GstCaps* expected = gst_caps_from_string(input);
+  std::mt19937 random(14);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.downstream);
+    GstHarness* harness = gst_harness_new("quendralconvert");
+    gst_harness_set_caps_str(harness, input, c.downstream);
+    GstBuffer* frame = packed_frame({64, 4}, kLayouts[0], random);
+    const GstFlowReturn pushed = gst_harness_push(harness, frame);
+    if (!c.format) {
+      EXPECT_EQ(pushed, GST_FLOW_NOT_NEGOTIATED);
+    } else {
+      ASSERT_EQ(pushed, GST_FLOW_OK);
+      GstCaps* output = gst_pad_get_current_caps(harness->sinkpad);
+      gst_caps_set_simple(expected, "format", G_TYPE_STRING, c.format, nullptr);
+      EXPECT_TRUE(gst_caps_is_equal(output, expected)) << gst_caps_to_string(output);
+      gst_caps_unref(output);
+    }
+    gst_harness_teardown(harness);
+  }
+  gst_caps_unref(expected);
+}
+
 }  // namespace
