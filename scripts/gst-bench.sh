@@ -26,10 +26,7 @@ need_command ninja ninja-build
 need_command g++ g++
 need_file /usr/src/googletest/CMakeLists.txt googletest  # the host preset builds the tests
 need_command pkg-config pkg-config
-need_file /usr/include/gstreamer-1.0/gst/gst.h libgstreamer1.0-dev
-need_file /usr/include/gstreamer-1.0/gst/video/video.h libgstreamer-plugins-base1.0-dev
-need_command gst-launch-1.0 gstreamer1.0-tools
-need_file "/usr/lib/*/gstreamer-1.0/libgstvideoconvertscale.so" gstreamer1.0-plugins-base
+need_gstreamer
 install_missing
 
 cmake --preset host >/dev/null

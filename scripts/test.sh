@@ -27,6 +27,7 @@ need_command valgrind valgrind
 need_file /usr/include/CLI/CLI.hpp libcli11-dev
 need_file /usr/include/png.h libpng-dev
 need_file /usr/include/benchmark/benchmark.h libbenchmark-dev  # bench/, host only
+need_gstreamer  # gst/, host builds
 # libFuzzer and the other sanitizer run-times of clang 14
 need_file "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" libclang-rt-14-dev
 install_missing

@@ -25,6 +25,9 @@ class GStreamer : public testing::Environment {
     GstPlugin* plugin = gst_plugin_load_file(QUENDRAL_GST_PLUGIN, &error);
     ASSERT_NE(plugin, nullptr) << QUENDRAL_GST_PLUGIN << ": " << error->message;
     gst_object_unref(plugin);
+    GstElementFactory* videoconvert = gst_element_factory_find("videoconvert");
+    ASSERT_NE(videoconvert, nullptr) << "no videoconvert (Debian: gstreamer1.0-plugins-base)";
+    gst_object_unref(videoconvert);
   }
 };
 testing::Environment* const gstreamer = testing::AddGlobalTestEnvironment(new GStreamer);
@@ -64,6 +67,8 @@ struct Layout {
 const Layout kLayouts[] = {
     {"GStreamer's default layout", false, {}, 0, 0, false},
     {"padded rows and planes", true, {7, 23}, 13, 101, false},
+    // (videoconvert reads whole groups of five bytes, a little past these rows, but inside
+    // what malloc gives.)
     {"shortest rows, no padding, nothing after the last byte", true, {0, 0}, 0, 0, false},
     {"chroma plane in a second memory", true, {5, 0}, 3, 0, true},
 };
