@@ -9,6 +9,8 @@ build=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../tests/support/script_test.sh"
 export GST_REGISTRY_1_0=$work/registry.bin GST_PLUGIN_PATH=$build/gst
+# No run may hang the test run; these take well under a second.
+launch() { timeout 60 gst-launch-1.0 "$@"; }
 
 describes_element() {
   gst-inspect-1.0 quendralconvert >inspect.txt || return 1
@@ -29,7 +31,7 @@ for format in P010_10LE NV12; do
   for converter in "videoconvert dither=none" "quendralconvert n-threads=1" \
                    "quendralconvert n-threads=4"; do
     out="${converter// /_}.$format"
-    check "$converter to $format" gst-launch-1.0 -q $parse ! $converter \
+    check "$converter to $format" launch -q $parse ! $converter \
       ! video/x-raw,format=$format ! filesink location="$out"
   done
   sample_bytes=1
@@ -42,11 +44,13 @@ for format in P010_10LE NV12; do
   done
 done
 
-# filesrc hands over 1000-byte buffers: less than the 4320 bytes of a 64x36 frame.
+# filesrc hands over 1000-byte buffers: less than the 4320 bytes of a 64x36 frame. (The
+# sink does not preroll: gst-launch-1.0 1.22 may hang when errors stop a pipeline that is
+# still prerolling.)
 stops_on_short_buffer() {
-  ! gst-launch-1.0 filesrc location=padded.packed blocksize=1000 \
+  ! launch filesrc location=padded.packed blocksize=1000 \
       ! "video/x-raw,format=NV12_10LE40,width=$width,height=$height,framerate=30/1" \
-      ! quendralconvert ! fakesink >launch.txt 2>&1 &&
+      ! quendralconvert ! fakesink async=false >launch.txt 2>&1 &&
     grep -q "ERROR: from element .*quendralconvert0: Input buffer too small" launch.txt ||
     { cat launch.txt; return 1; }
 }
