@@ -62,15 +62,17 @@ struct Layout {
   int stride_extra[2];    // bytes past the packed row (its ceil(10 x samples / 8) bytes)
   int leading, gap;       // bytes before the luma plane, and between the planes
   bool chroma_own_memory; // the chroma plane in a memory of its own
+  bool bottom_up;         // negative strides: row 0 of each plane at its highest address
 };
 
 const Layout kLayouts[] = {
-    {"GStreamer's default layout", false, {}, 0, 0, false},
-    {"padded rows and planes", true, {7, 23}, 13, 101, false},
+    {"GStreamer's default layout", false, {}, 0, 0, false, false},
+    {"padded rows and planes", true, {7, 23}, 13, 101, false, false},
     // (videoconvert reads whole groups of five bytes, a little past these rows, but inside
     // what malloc gives.)
-    {"shortest rows, no padding, nothing after the last byte", true, {0, 0}, 0, 0, false},
-    {"chroma plane in a second memory", true, {5, 0}, 3, 0, true},
+    {"shortest rows, no padding, nothing after the last byte", true, {0, 0}, 0, 0, false, false},
+    {"chroma plane in a second memory", true, {5, 0}, 3, 0, true, false},
+    {"planes bottom up", true, {3, 9}, 0, 17, false, true},
 };
 
 GstMemory* random_memory(gsize size, std::mt19937& random) {
@@ -89,16 +91,20 @@ GstBuffer* packed_frame(Size size, const Layout& layout, std::mt19937& random, g
   }
   gsize offset[GST_VIDEO_MAX_PLANES] = {};
   gint stride[GST_VIDEO_MAX_PLANES] = {};
-  gsize end = layout.leading;
+  gsize start[2], end = layout.leading;  // where each plane's bytes begin, and all end
   for (int plane = 0; plane < 2; plane++) {
     if (plane == 1) end += layout.gap;
+    const gsize last_row = gsize(packed_row_bytes(size, plane) + layout.stride_extra[plane]) *
+                           (plane_rows(size, plane) - 1);
+    start[plane] = end;
     stride[plane] = packed_row_bytes(size, plane) + layout.stride_extra[plane];
-    offset[plane] = end;
-    end += gsize(stride[plane]) * (plane_rows(size, plane) - 1) + packed_row_bytes(size, plane);
+    offset[plane] = layout.bottom_up ? start[plane] + last_row : start[plane];
+    if (layout.bottom_up) stride[plane] = -stride[plane];
+    end += last_row + packed_row_bytes(size, plane);
   }
   if (layout.chroma_own_memory) {
-    gst_buffer_append_memory(buffer, random_memory(offset[1], random));
-    gst_buffer_append_memory(buffer, random_memory(end - offset[1] - cut, random));
+    gst_buffer_append_memory(buffer, random_memory(start[1], random));
+    gst_buffer_append_memory(buffer, random_memory(end - start[1] - cut, random));
   } else {
     gst_buffer_append_memory(buffer, random_memory(end - cut, random));
   }
