@@ -128,13 +128,13 @@ TEST(FrameMaths, RefusesStridesThatCannotDescribeAFrame) {
 }
 
 TEST(FrameMaths, ParsesSizes) {
-  EXPECT_EQ(quendral_cli::parse_frame_size("1920x1080").width, 1920);
-  EXPECT_EQ(quendral_cli::parse_frame_size("1920X1080").height, 1080);
+  EXPECT_EQ(quendral_cli::parse_frame_size("1920x1080")->width, 1920);
+  EXPECT_EQ(quendral_cli::parse_frame_size("1920X1080")->height, 1080);
   for (const char* bad : {"", "1920", "1920x", "x1080", "0x10", "10x0", "-4x2", "4x-2", "4x2x1",
                           "1e3x2", " 4x2", "4x2 ", "99999999999x2", "2147483648x2"}) {
-    EXPECT_THROW(quendral_cli::parse_frame_size(bad), quendral_cli::Failure) << bad;
+    EXPECT_FALSE(quendral_cli::parse_frame_size(bad)) << bad;
   }
-  EXPECT_EQ(quendral_cli::parse_frame_size("2147483647x1").width, 2147483647);
+  EXPECT_EQ(quendral_cli::parse_frame_size("2147483647x1")->width, 2147483647);
 }
 
 // The preview of the built-in frame, through the library as the demo does it.

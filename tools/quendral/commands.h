@@ -12,23 +12,24 @@
 
 namespace quendral_cli {
 
-struct ConvertOptions {
+// What convert and pack share: frames streamed from INPUT to OUTPUT.
+struct StreamOptions {
   std::string input, output;  // "-": standard input, standard output
   FrameSize size;
-  Format to = Format::kP010;
   int64_t src_stride = 0;  // 0: tight rows
   int64_t dst_stride = 0;
   std::optional<int64_t> frames;  // the first N frames; unset: every frame
-  int threads = 1;                // 1, 2 or 4 slices per frame at once
   bool quiet = false;
+};
+
+struct ConvertOptions : StreamOptions {
+  Format to = Format::kP010;
+  int threads = 1;  // 1, 2 or 4 slices per frame at once
 };
 int run_convert(const ConvertOptions& options);
 
-struct PackOptions {
-  std::string input, output;
-  FrameSize size;
+struct PackOptions : StreamOptions {
   Format from = Format::kP010;
-  bool quiet = false;
 };
 int run_pack(const PackOptions& options);
 
@@ -36,7 +37,8 @@ struct PreviewOptions {
   std::string input, output;
   FrameSize size;
   Format format = Format::kPacked10;
-  int64_t frame = 0;  // counted from 0
+  int64_t src_stride = 0;  // 0: tight rows
+  int64_t frame = 0;       // counted from 0
 };
 int run_preview(const PreviewOptions& options);
 

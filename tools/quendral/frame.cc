@@ -3,15 +3,14 @@
 #include <limits.h>
 #include <stdint.h>
 #include <stdlib.h>
-#include <string.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <new>
 
 #include "errors.h"
 
 namespace quendral_cli {
-
-std::string system_error_text(int err) { return strerror(err); }
 
 const char* format_name(Format format) {
   switch (format) {
@@ -41,13 +40,12 @@ bool parse_positive_int(const std::string& text, int* value) {
 
 }  // namespace
 
-FrameSize parse_frame_size(const std::string& text, const char* option) {
+std::optional<FrameSize> parse_frame_size(const std::string& text) {
   const size_t x = text.find_first_of("xX");
   FrameSize size;
   if (x == std::string::npos || !parse_positive_int(text.substr(0, x), &size.width) ||
       !parse_positive_int(text.substr(x + 1), &size.height)) {
-    throw Failure(kExitUsage, std::string(option) + " " + text +
-                                  ": expected WIDTHxHEIGHT with both positive, e.g. 1920x1080");
+    return std::nullopt;
   }
   return size;
 }
@@ -91,13 +89,19 @@ FrameLayout make_layout(Format format, FrameSize size, int64_t stride, const cha
 
 std::vector<uint8_t> frame_buffer(const FrameLayout& layout) {
   const int64_t bytes = layout.frame_bytes();
-  const std::string refusal =
-      "cannot allocate " + std::to_string(bytes) + " bytes for a frame of " + layout.describe();
-  if (static_cast<uint64_t>(bytes) > SIZE_MAX / 2) throw Failure(kExitFailed, refusal);
+  const std::string needs = "a frame of " + layout.describe() + " needs " +
+                            std::to_string(bytes) + " bytes";
+  // More than the machine has would not fail here but when the pages are first touched,
+  // by the kernel stopping the program: refuse it with a message instead.
+  const double memory = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);
+  if (static_cast<uint64_t>(bytes) > SIZE_MAX / 2 || (memory > 0 && bytes > memory)) {
+    throw Failure(kExitFailed, needs + ", more than the " + std::to_string(std::llround(memory / 1e6)) +
+                                   " MB of memory of this machine; check --size");
+  }
   try {
     return std::vector<uint8_t>(static_cast<size_t>(bytes));
   } catch (const std::bad_alloc&) {
-    throw Failure(kExitFailed, refusal);
+    throw Failure(kExitFailed, "out of memory: " + needs);
   }
 }
 

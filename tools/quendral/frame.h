@@ -9,6 +9,7 @@
 
 #include <stdint.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,8 @@ struct FrameSize {
   int height = 0;
 };
 
-// "WIDTHxHEIGHT", both positive; throws a usage Failure naming `option` otherwise.
-FrameSize parse_frame_size(const std::string& text, const char* option = "--size");
+// "WIDTHxHEIGHT", both positive decimal ints; nothing otherwise.
+std::optional<FrameSize> parse_frame_size(const std::string& text);
 
 // Rows of a frame: the luma plane's `height` and the chroma plane's height / 2.
 int64_t frame_rows(int height);
@@ -60,7 +61,8 @@ struct FrameLayout {
 FrameLayout make_layout(Format format, FrameSize size, int64_t stride = 0,
                         const char* stride_option = "--stride");
 
-// A zeroed buffer for one frame; a frame too large for memory is a Failure, not a crash.
+// A zeroed buffer for one frame. A frame larger than the machine's memory, or one the
+// allocator refuses, is a Failure with the frame's size in bytes, not a crash.
 std::vector<uint8_t> frame_buffer(const FrameLayout& layout);
 
 }  // namespace quendral_cli
