@@ -1,22 +1,73 @@
 // The pieces of the quendral program that the end-to-end scripts cannot see into: the
 // packer against the bit-by-bit model, the frame maths, the colour conversion of the
-// previews and the slice workers.
+// previews, the slice workers, the progress line's times, and the outputs and failures
+// against system calls that fail or signals that arrive at the worst moment.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cmath>
+#include <new>
 #include <random>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "errors.h"
 #include "frame.h"
+#include "frame_io.h"
 #include "pack10.h"
 #include "preview.h"
+#include "progress.h"
 #include "quendralxxx.h"
+#include "signals.h"
 #include "slices.h"
 #include "support/packed10.h"
+#include "support/stderr_capture.h"
 #include "test_frame.h"
+
+// This test's own fsync, fchmod and mkstemp take the place of the C library's for the
+// program's code linked into it: they note what it asks of the system, and fail, or raise
+// a signal, when a test says so.
+namespace faults {
+int fsync_error = 0;         // fails fsync of a regular file with this errno; 0: passes through
+int fchmod_error = 0;        // the same for fchmod
+int signal_in_mkstemp = 0;   // raised once the temporary exists
+std::string synced;          // one letter per fsync: 'f' a file, 'd' a directory
+}  // namespace faults
+
+extern "C" int fsync(int fd) {
+  struct stat st;
+  const bool directory = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  faults::synced += directory ? 'd' : 'f';
+  if (faults::fsync_error != 0 && !directory) {
+    errno = faults::fsync_error;
+    return -1;
+  }
+  return static_cast<int>(syscall(SYS_fsync, fd));
+}
+
+extern "C" int fchmod(int fd, mode_t mode) {
+  if (faults::fchmod_error != 0) {
+    errno = faults::fchmod_error;
+    return -1;
+  }
+  return static_cast<int>(syscall(SYS_fchmod, fd, mode));
+}
+
+extern "C" int mkstemp(char* name_template) {
+  const int fd = mkostemp(name_template, 0);
+  if (faults::signal_in_mkstemp != 0) raise(faults::signal_in_mkstemp);
+  return fd;
+}
 
 namespace {
 
@@ -219,6 +270,148 @@ TEST(SliceWorkers, RunEverySliceOnceAndReturnOnlyWhenAllAreDone) {
       std::lock_guard<std::mutex> lock(mutex);
       ASSERT_EQ(seen, parts) << slices << " slices, frame " << frame;
     }
+  }
+}
+
+// A directory of its own for each test, removed with what is in it; the faults go back to
+// none.
+class ScratchDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/quendral-tool-test-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    directory_ = name;
+  }
+  void TearDown() override {
+    for (const std::string& entry : entries()) unlink((directory_ + "/" + entry).c_str());
+    rmdir(directory_.c_str());
+    faults::fsync_error = faults::fchmod_error = faults::signal_in_mkstemp = 0;
+    faults::synced.clear();
+  }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(directory_.c_str())) {
+      while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+      }
+      closedir(dir);
+    }
+    return names;
+  }
+  std::string path(const char* name) const { return directory_ + "/" + name; }
+  std::string directory_;
+};
+
+const uint8_t kBytes[] = {1, 2, 3, 4, 5};
+
+using OutputFileTest = ScratchDirectory;
+
+TEST_F(OutputFileTest, SyncsTheFileAndThenItsDirectoryOnceRenamed) {
+  quendral_cli::OutputFile output(path("out.p010"), nullptr);
+  output.write(kBytes, sizeof(kBytes));
+  output.commit();
+  EXPECT_EQ(faults::synced, "fd");
+  EXPECT_EQ(entries(), std::vector<std::string>{"out.p010"});
+}
+
+// Standard output that is a regular file: its late errors count too.
+TEST_F(OutputFileTest, SyncsARegularFileOnStandardOutputAndReportsItsLateError) {
+  for (const int error : {0, EIO}) {
+    const int file = open(path("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    dup2(file, STDOUT_FILENO);
+    close(file);
+    faults::synced.clear();
+    faults::fsync_error = error;
+    std::string message = "none";
+    try {
+      quendral_cli::OutputFile output("-", nullptr);
+      output.write(kBytes, sizeof(kBytes));
+      output.commit();
+    } catch (const quendral_cli::Failure& failure) {
+      message = failure.what();
+      EXPECT_EQ(failure.status(), quendral_cli::kExitOutput);
+    }
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    EXPECT_EQ(faults::synced, "f") << error;
+    EXPECT_EQ(message, error ? "cannot write standard output: Input/output error" : "none");
+  }
+}
+
+TEST_F(OutputFileTest, ARefusedModeIsAFailureThatLeavesNothing) {
+  faults::fchmod_error = EPERM;
+  try {
+    quendral_cli::OutputFile output(path("out.p010"), nullptr);
+    ADD_FAILURE() << "no failure";
+  } catch (const quendral_cli::Failure& failure) {
+    EXPECT_EQ(failure.status(), quendral_cli::kExitOutput);
+    EXPECT_NE(std::string(failure.what()).find("Operation not permitted"), std::string::npos);
+  }
+  EXPECT_EQ(entries(), std::vector<std::string>{});
+}
+
+// The signal arrives just after the temporary was created: it must still be removed.
+TEST_F(OutputFileTest, AStopSignalWhileTheTemporaryIsCreatedLeavesNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    EXPECT_EXIT(
+        {
+          quendral_cli::install_signal_handlers();
+          faults::signal_in_mkstemp = signal_number;
+          quendral_cli::OutputFile output(path("out.p010"), nullptr);
+          exit(0);
+        },
+        ::testing::KilledBySignal(signal_number), "")
+        << strsignal(signal_number);
+    EXPECT_EQ(entries(), std::vector<std::string>{}) << strsignal(signal_number);
+  }
+}
+
+using RunReportingFailuresTest = ScratchDirectory;
+
+// Whatever a command throws becomes its message and status, and the unwinding takes the
+// unfinished output with it.
+TEST_F(RunReportingFailuresTest, ReportsWhateverACommandThrowsAndRemovesItsTemporary) {
+  struct Case {
+    std::function<void()> raise;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {[] { throw quendral_cli::Failure(quendral_cli::kExitGeometry, "no frame 9"); }, 3,
+       "quendral: no frame 9\n"},
+      {[] { throw std::bad_alloc(); }, 1, "quendral: out of memory\n"},
+      {[] { throw std::system_error(EAGAIN, std::generic_category(), "thread"); }, 1,
+       "quendral: the system refused: thread: Resource temporarily unavailable\n"},
+      {[] { throw std::length_error("vector"); }, 1, "quendral: unexpected error: vector\n"},
+  };
+  for (const Case& c : cases) {
+    qtest::StderrCapture stderr_capture;
+    const int status = quendral_cli::run_reporting_failures([&] {
+      quendral_cli::OutputFile output(path("out.p010"), nullptr);
+      output.write(kBytes, sizeof(kBytes));
+      c.raise();
+      return 0;
+    });
+    EXPECT_EQ(stderr_capture.text(), c.message);
+    EXPECT_EQ(status, c.status) << c.message;
+    EXPECT_EQ(entries(), std::vector<std::string>{}) << c.message;
+  }
+}
+
+TEST(Progress, TimesLeftStayReadableForAnyNumberOfSeconds) {
+  const std::pair<double, const char*> cases[] = {
+      {0, "0:00"},           {59.9, "0:59"},          {61, "1:01"},
+      {3599, "59:59"},       {3600, "1:00:00"},       {359999, "99:59:59"},
+      {360000, "over 99 hours"}, {4e22, "over 99 hours"}, {INFINITY, "over 99 hours"},
+      {NAN, "over 99 hours"},    {-3, "0:00"},
+  };
+  for (const auto& [seconds, text] : cases) {
+    EXPECT_EQ(quendral_cli::duration_text(seconds), text) << seconds;
   }
 }
 
