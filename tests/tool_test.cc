@@ -354,9 +354,10 @@ TEST_F(OutputFileTest, ARefusedModeIsAFailureThatLeavesNothing) {
   EXPECT_EQ(entries(), std::vector<std::string>{});
 }
 
-// The signal arrives just after the temporary was created: it must still be removed.
+// The signal arrives just after the temporary was created: it must still be removed. The
+// child is forked ("fast" death tests), so it writes into this test's directory.
 TEST_F(OutputFileTest, AStopSignalWhileTheTemporaryIsCreatedLeavesNothing) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, "fast");
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     EXPECT_EXIT(
         {

@@ -2,7 +2,9 @@
 // and a demo. The command line is parsed here; the subcommands live in commands.cc and
 // demo.cc.
 #include <ctype.h>
+#include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -30,12 +32,14 @@ const char kExitStatusPointer[] =
 
 const char kCommandNames[] = "convert, pack, preview and demo";
 
-// Accepts a whole number from 1 up; says so, with what was given, otherwise.
+// Accepts a whole number from 1 up to the largest int64_t; says so, with what was given,
+// otherwise.
 const CLI::Validator kPositive(
     [](std::string& text) -> std::string {
-      const bool digits = !text.empty() && text.size() <= 18 &&
-                          text.find_first_not_of("0123456789") == std::string::npos;
-      if (digits && std::stoll(text) >= 1) return "";
+      const bool digits =
+          !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+      errno = 0;
+      if (digits && strtoll(text.c_str(), nullptr, 10) >= 1 && errno == 0) return "";
       return "expected a whole number of 1 or more, not " + text;
     },
     "N>0");
