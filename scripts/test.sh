@@ -27,6 +27,9 @@ need_command valgrind valgrind
 need_file /usr/include/CLI/CLI.hpp libcli11-dev
 need_file /usr/include/png.h libpng-dev
 need_file /usr/include/benchmark/benchmark.h libbenchmark-dev  # bench/, host only
+# the program's tests against GStreamer's conversion: gst-launch-1.0, rawvideoparse, videoconvert
+need_command gst-launch-1.0 gstreamer1.0-tools
+need_file "/usr/lib/*/gstreamer-1.0/libgstrawparse.so" gstreamer1.0-plugins-base
 # libFuzzer and the other sanitizer run-times of clang 14
 need_file "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" libclang-rt-14-dev
 install_missing

@@ -204,6 +204,27 @@ refused "pack of a file that is not whole frames" 3 \
 refused "preview of a file that is not whole frames" 3 \
   'partial.packed10 is not a whole number of frames .* 7 whole frames and 7 bytes left over; check --size and the strides$' \
   out.png -- "$quendral" preview -s 100x30 partial.packed10 out.png
+# GStreamer's 1366x768 rows are 1710 bytes, not 1708, and its 853x481 frames have a padding
+# row: files of its whole frames are not cut files of the library's layout, and the hint
+# says so instead of suggesting --frames, which would convert sheared pictures.
+head -c $((2 * 1710 * 1152)) /dev/zero >gst.1366x768.packed10
+head -c $((2 * 1708 * 723)) /dev/zero >gst.853x481.p010
+while read -r size file stride command; do
+  refused "$command of GStreamer's frames" 3 \
+    "$file is not a whole number of frames .*; it holds 2 whole frames of $size [a-z0-9]+ as GStreamer lays it out, $stride-byte rows \\([0-9]+ bytes each\\): pass --layout gst$" \
+    out.frames -- "$quendral" $command -s "$size" "$file" out.frames
+done <<'CASES'
+1366x768 gst.1366x768.packed10 1710 convert --to p010
+853x481 gst.853x481.p010 1708 pack
+1366x768 gst.1366x768.packed10 1710 preview
+CASES
+check "convert --layout gst of GStreamer's frames" \
+  "$quendral" convert --layout gst -s 1366x768 --to p010 gst.1366x768.packed10 gst.p010
+head -c $((2 * 1067 * 721)) /dev/zero >library.853x481
+refused "GStreamer's layout for frames of the library's" 3 \
+  "it holds 2 whole frames of 853x481 packed10, 1067-byte rows \\(769307 bytes each\\): pass --layout library$" \
+  out.p010 -- "$quendral" convert --layout gst -s 853x481 --to p010 library.853x481 out.p010
+rm -f gst.1366x768.packed10 gst.853x481.p010 library.853x481 gst.p010
 refused "a closed standard output" 5 'standard output is closed: give an OUTPUT file' "" -- \
   bash -c "exec '$quendral' convert -s 100x30 --to p010 seven.packed10 - >&-"
 refused "a closed standard input" 4 'standard input is closed: give an INPUT file' out.p010 -- \

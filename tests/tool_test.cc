@@ -157,6 +157,43 @@ TEST(FrameMaths, RowsRowBytesAndFrameBytes) {
   }
 }
 
+struct GstreamerCase {
+  Format format;
+  int width, height;
+  int64_t stride, chroma_offset, frame_bytes;  // as gst_video_info_set_format gives them
+};
+
+TEST(FrameMaths, GstreamerLayoutsAsGstreamerComputesThem) {
+  const GstreamerCase cases[] = {
+      {Format::kPacked10, 853, 481, 1070, 515740, 773610},
+      {Format::kP010, 853, 481, 1708, 823256, 1234884},
+      {Format::kNv12, 853, 481, 856, 412592, 618888},
+      {Format::kPacked10, 1366, 768, 1710, 1313280, 1969920},
+      {Format::kP010, 1366, 768, 2732, 2098176, 3147264},
+      {Format::kPacked10, 31, 7, 40, 320, 480},
+      {Format::kP010, 31, 7, 64, 512, 768},
+      {Format::kNv12, 31, 7, 32, 256, 384},
+      {Format::kPacked10, 5, 3, 10, 40, 60},
+      {Format::kPacked10, 1, 1, 5, 10, 15},
+      {Format::kNv12, 1, 1, 4, 8, 12},
+  };
+  for (const GstreamerCase& c : cases) {
+    const FrameLayout layout = quendral_cli::make_layout(c.format, {c.width, c.height}, 0,
+                                                         "--stride", quendral_cli::Layout::kGstreamer);
+    EXPECT_EQ(layout.stride, c.stride) << layout.describe();
+    EXPECT_EQ(layout.chroma_offset(), c.chroma_offset) << layout.describe();
+    EXPECT_EQ(layout.frame_bytes(), c.frame_bytes) << layout.describe();
+    EXPECT_EQ(layout.chroma_rows(), (c.height + 1) / 2) << layout.describe();
+    EXPECT_EQ(layout.chroma_width(), (c.width + 1) / 2 * 2) << layout.describe();
+  }
+  // The chroma row of an odd width is a sample longer than its luma row, and so is the
+  // shortest stride.
+  EXPECT_THROW(quendral_cli::make_layout(Format::kNv12, {31, 7}, 31, "--stride",
+                                         quendral_cli::Layout::kGstreamer),
+               quendral_cli::Failure);
+  EXPECT_NO_THROW(quendral_cli::make_layout(Format::kNv12, {31, 7}, 31));
+}
+
 TEST(FrameMaths, RefusesStridesThatCannotDescribeAFrame) {
   const auto status_of = [](Format format, int width, int64_t stride) {
     try {
@@ -253,6 +290,20 @@ TEST(Preview, ChromaIsInterpolatedBetweenPairs) {
   EXPECT_GT(red1, red2);
   EXPECT_NEAR(red1, (red0 + red2) / 2.0, 1);
   EXPECT_EQ(rgb[6], rgb[7]);  // pair 1 is neutral
+}
+
+// GStreamer's layout of an odd width: the last column has a Cb Cr pair of its own, and the
+// chroma plane starts after the padding row of an odd height.
+TEST(Preview, AnOddWidthInGstreamersLayoutHasItsOwnLastChromaPair) {
+  const FrameLayout nv12 = quendral_cli::make_layout(Format::kNv12, {3, 1}, 0, "--stride",
+                                                     quendral_cli::Layout::kGstreamer);
+  ASSERT_EQ(nv12.stride, 4);
+  std::vector<uint8_t> frame = {128, 128, 128, 0,    // luma: mid grey
+                                0,   0,   0,   0,    // padding row
+                                128, 128, 128, 200}; // pair 0 neutral, pair 1 Cr raised
+  const std::vector<uint8_t> rgb = quendral_cli::frame_to_rgb(frame.data(), nv12);
+  EXPECT_EQ(rgb[0], rgb[1]);  // column 0 grey
+  EXPECT_GT(rgb[6], rgb[7] + 50);  // column 2 red
 }
 
 TEST(SliceWorkers, RunEverySliceOnceAndReturnOnlyWhenAllAreDone) {

@@ -56,17 +56,24 @@ void stream_frames(const StreamOptions& options, const FrameLayout& from, const 
 void convert_frame_slice(uint8_t* packed, const FrameLayout& from, uint8_t* out,
                          const FrameLayout& to, int part) {
   const int src_stride = static_cast<int>(from.stride), dst_stride = static_cast<int>(to.stride);
-  if (to.format == Format::kP010) {
-    quendralxxx(packed, out, from.width, from.height, src_stride, dst_stride, part);
-  } else {
-    quendralxxx7402(packed, out, from.width, from.height, src_stride, dst_stride, part);
+  const bool p010 = to.format == Format::kP010;
+  if (from.layout == Layout::kLibrary) {
+    (p010 ? quendralxxx : quendralxxx7402)(packed, out, from.width, from.height, src_stride,
+                                           dst_stride, part);
+    return;
   }
+  const int slices = part == 0 ? 1 : part <= 2 ? 2 : 4;
+  const int slice = part == 0 ? 0 : part <= 2 ? part - 1 : part - 3;
+  (p010 ? quendralxxx_frame : quendralxxx7402_frame)(
+      packed, src_stride, packed + from.chroma_offset(), src_stride, out, dst_stride,
+      out + to.chroma_offset(), dst_stride, from.width, from.height, slice, slices);
 }
 
 int run_convert(const ConvertOptions& options) {
-  const FrameLayout from =
-      make_layout(Format::kPacked10, options.size, options.src_stride, "--src-stride");
-  const FrameLayout to = make_layout(options.to, options.size, options.dst_stride, "--dst-stride");
+  const FrameLayout from = make_layout(Format::kPacked10, options.size, options.src_stride,
+                                       "--src-stride", options.layout);
+  const FrameLayout to =
+      make_layout(options.to, options.size, options.dst_stride, "--dst-stride", options.layout);
   SliceWorkers workers(options.threads);
   stream_frames(options, from, to, [&](uint8_t* in, uint8_t* out) {
     workers.run([&](int part) { convert_frame_slice(in, from, out, to, part); });
@@ -75,9 +82,10 @@ int run_convert(const ConvertOptions& options) {
 }
 
 int run_pack(const PackOptions& options) {
-  const FrameLayout from = make_layout(options.from, options.size, options.src_stride, "--src-stride");
-  const FrameLayout to =
-      make_layout(Format::kPacked10, options.size, options.dst_stride, "--dst-stride");
+  const FrameLayout from =
+      make_layout(options.from, options.size, options.src_stride, "--src-stride", options.layout);
+  const FrameLayout to = make_layout(Format::kPacked10, options.size, options.dst_stride,
+                                     "--dst-stride", options.layout);
   stream_frames(options, from, to,
                 [&](uint8_t* in, uint8_t* out) { pack_p010_frame(in, from, out, to); });
   return kExitOk;
@@ -85,8 +93,8 @@ int run_pack(const PackOptions& options) {
 
 int run_preview(const PreviewOptions& options) {
   InputFile input(options.input);
-  const FrameLayout layout =
-      make_layout(options.format, options.size, options.src_stride, "--src-stride");
+  const FrameLayout layout = make_layout(options.format, options.size, options.src_stride,
+                                         "--src-stride", options.layout);
   // A file that is not whole frames of this size is refused, as convert refuses it.
   plan_frames(input, layout, std::nullopt, /*offers_frames=*/false);
   // Frame K starts K frames in. A K whose offset does not even fit in 64 bits is beyond
@@ -110,7 +118,7 @@ int run_preview(const PreviewOptions& options) {
   FrameLayout picture_layout = layout;
   std::vector<uint8_t> p010;
   if (layout.format == Format::kPacked10) {
-    picture_layout = make_layout(Format::kP010, options.size);
+    picture_layout = make_layout(Format::kP010, options.size, 0, "--stride", options.layout);
     p010 = frame_buffer(picture_layout);
     convert_frame_slice(frame.data(), layout, p010.data(), picture_layout, 0);
     picture = p010.data();

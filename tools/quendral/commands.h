@@ -16,7 +16,8 @@ namespace quendral_cli {
 struct StreamOptions {
   std::string input, output;  // "-": standard input, standard output
   FrameSize size;
-  int64_t src_stride = 0;  // 0: tight rows
+  Layout layout = Layout::kLibrary;  // of the input and the output
+  int64_t src_stride = 0;            // 0: the layout's default
   int64_t dst_stride = 0;
   std::optional<int64_t> frames;  // the first N frames; unset: every frame
   bool quiet = false;
@@ -37,7 +38,8 @@ struct PreviewOptions {
   std::string input, output;
   FrameSize size;
   Format format = Format::kPacked10;
-  int64_t src_stride = 0;  // 0: tight rows
+  Layout layout = Layout::kLibrary;
+  int64_t src_stride = 0;  // 0: the layout's default
   int64_t frame = 0;       // counted from 0
 };
 int run_preview(const PreviewOptions& options);
@@ -47,8 +49,9 @@ struct DemoOptions {
 };
 int run_demo(const DemoOptions& options);
 
-// Converts one packed10 frame of `from` into `to` (P010 or NV12), as slice `part` (0 for
-// the whole frame) with one library call.
+// Converts one packed10 frame of `from` into `to` (P010 or NV12, the same layout kind), as
+// slice `part` (0 for the whole frame, 1 and 2 halves, 3 to 6 quarters): one library call
+// in the library's layout, its plane function in GStreamer's.
 void convert_frame_slice(uint8_t* packed, const FrameLayout& from, uint8_t* out,
                          const FrameLayout& to, int part);
 

@@ -18,6 +18,7 @@
 namespace {
 
 using quendral_cli::Format;
+using quendral_cli::Layout;
 
 const char kExitStatuses[] =
     "Exit status: 0 done; 1 a check failed (demo), or memory or threads ran out; 2 bad command\n"
@@ -60,12 +61,29 @@ const CLI::Validator kFrameSize(
     },
     "WxH");
 
-// A name that CLI::IsMember has already accepted, in any case.
-Format format_named(std::string name) {
+void add_layout(CLI::App* command, std::string* layout) {
+  command
+      ->add_option("--layout", *layout,
+                   "library (default): H + H/2 rows at one stride, tight rows; gst: as "
+                   "GStreamer lays out NV12_10LE40, P010_10LE and NV12 (luma rows padded to "
+                   "even, ceil(H/2) chroma rows, its strides)")
+      ->check(CLI::IsMember({"library", "gst"}, CLI::ignore_case));
+}
+
+std::string lower_case(std::string name) {
   for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  if (name == "p010") return Format::kP010;
-  if (name == "nv12") return Format::kNv12;
+  return name;
+}
+
+// Names that CLI::IsMember has already accepted, in any case.
+Format format_named(const std::string& name) {
+  if (lower_case(name) == "p010") return Format::kP010;
+  if (lower_case(name) == "nv12") return Format::kNv12;
   return Format::kPacked10;
+}
+
+Layout layout_named(const std::string& name) {
+  return lower_case(name) == "gst" ? Layout::kGstreamer : Layout::kLibrary;
 }
 
 // One subcommand: its CLI11 command, and the usage line that errors print.
@@ -110,9 +128,10 @@ void add_src_stride(CLI::App* command, int64_t* stride, const char* default_text
 
 // The options that convert and pack share. Returns --frames, which sets `frames` when given.
 CLI::Option* add_stream_options(CLI::App* command, quendral_cli::StreamOptions* options,
-                                std::string* size, int64_t* frames, const char* src_default,
-                                const char* dst_default) {
+                                std::string* size, std::string* layout, int64_t* frames,
+                                const char* src_default, const char* dst_default) {
   add_size(command, size);
+  add_layout(command, layout);
   add_src_stride(command, &options->src_stride, src_default);
   command
       ->add_option("--dst-stride", options->dst_stride,
@@ -164,7 +183,9 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.set_version_flag("--version", QUENDRAL_VERSION);
 
+  // Options of every command, kept here for the one command that runs.
   std::string size;
+  std::string layout = "library";
   int64_t frames = 0;
 
   quendral_cli::ConvertOptions convert;
@@ -173,13 +194,15 @@ int main(int argc, char** argv) {
       "packed 10-bit frames to P010 (16-bit words, sample x 64) or NV12 (sample >> 2)",
       "quendral convert --size WxH --to p010|nv12 [options] INPUT OUTPUT",
       "  quendral convert -s 1920x1080 --to p010 --threads 4 capture.packed10 capture.p010\n"
-      "  quendral convert -s 1920x1080 --to nv12 --src-stride 2432 - - <capture.packed10 >out.nv12");
+      "  quendral convert -s 1920x1080 --to nv12 --src-stride 2432 - - <capture.packed10 >out.nv12\n"
+      "  quendral convert --layout gst -s 853x481 --to p010 gst.nv12_10le40 gst.p010_10le");
   std::string to;
   convert_command.app->add_option("--to", to, "output format")
       ->required()
       ->check(CLI::IsMember({"p010", "nv12"}, CLI::ignore_case));
-  CLI::Option* convert_frames = add_stream_options(convert_command.app, &convert, &size, &frames,
-                                                   "ceil(10 x WIDTH / 8)", "2 x WIDTH or WIDTH");
+  CLI::Option* convert_frames = add_stream_options(convert_command.app, &convert, &size, &layout, &frames,
+                                                   "the layout's: ceil(10 x WIDTH / 8) or ceil(WIDTH / 4) x 5",
+                     "the layout's: 2 x WIDTH or WIDTH, rounded up to 4 for gst");
   convert_command.app
       ->add_option("--threads", convert.threads,
                    "convert each frame as 1, 2 (halves) or 4 (quarters) slices at once")
@@ -194,8 +217,8 @@ int main(int argc, char** argv) {
       "  quendral pack -s 1920x1080 --frames 10 --src-stride 4096 - first10.packed10 <big.p010");
   pack_command.app->add_option("--from", from, "input format (default: p010)")
       ->check(CLI::IsMember({"p010"}, CLI::ignore_case));
-  CLI::Option* pack_frames = add_stream_options(pack_command.app, &pack, &size, &frames,
-                                                "2 x WIDTH", "ceil(10 x WIDTH / 8)");
+  CLI::Option* pack_frames = add_stream_options(pack_command.app, &pack, &size, &layout, &frames,
+                                                "the layout's", "the layout's");
 
   quendral_cli::PreviewOptions preview;
   bool preview_quiet = false;
@@ -203,12 +226,14 @@ int main(int argc, char** argv) {
       app, "preview", "one frame as a PNG picture (BT.709 limited range, chroma upsampled)",
       "quendral preview --size WxH [options] INPUT OUT.png",
       "  quendral preview -s 1920x1080 --frame 5 capture.packed10 frame5.png\n"
-      "  quendral preview -s 1920x1080 --format nv12 --src-stride 2048 capture.nv12 first.png");
+      "  quendral preview -s 1920x1080 --format nv12 --src-stride 2048 capture.nv12 first.png\n"
+      "  quendral preview --layout gst -s 853x481 gst.nv12_10le40 first.png");
   add_size(preview_command.app, &size);
   std::string format = "packed10";
   preview_command.app->add_option("--format", format, "input format (default: packed10)")
       ->check(CLI::IsMember({"packed10", "p010", "nv12"}, CLI::ignore_case));
-  add_src_stride(preview_command.app, &preview.src_stride, "the row length of the format");
+  add_layout(preview_command.app, &layout);
+  add_src_stride(preview_command.app, &preview.src_stride, "the layout's");
   preview_command.app->add_option("--frame", preview.frame, "which frame, counted from 0")
       ->check(CLI::NonNegativeNumber);
   add_quiet(preview_command.app, &preview_quiet);
@@ -254,18 +279,21 @@ int main(int argc, char** argv) {
   return quendral_cli::run_reporting_failures([&] {
     if (*convert_command.app) {
       convert.size = *quendral_cli::parse_frame_size(size);
+      convert.layout = layout_named(layout);
       convert.to = format_named(to);
       if (*convert_frames) convert.frames = frames;
       return quendral_cli::run_convert(convert);
     }
     if (*pack_command.app) {
       pack.size = *quendral_cli::parse_frame_size(size);
+      pack.layout = layout_named(layout);
       pack.from = format_named(from);
       if (*pack_frames) pack.frames = frames;
       return quendral_cli::run_pack(pack);
     }
     if (*preview_command.app) {
       preview.size = *quendral_cli::parse_frame_size(size);
+      preview.layout = layout_named(layout);
       preview.format = format_named(format);
       return quendral_cli::run_preview(preview);
     }
