@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The quendral program end to end on small files: exact output of a hand-made frame,
 # threads and pipes giving the same bytes, strides, the pack round trip, previews, the
-# progress line, and every refusal with its exit status, its message and nothing left
-# behind.
+# progress line and its summary, outputs through symbolic links, every refusal with its
+# exit status, its message (and usage line) and nothing left behind, the help, signals,
+# and memory and threads that the system refuses.
 #   cli_test.sh PATH_TO_QUENDRAL
 set -uo pipefail
 quendral=$(realpath "$1")

@@ -26,9 +26,9 @@ using FrameConversion = std::function<void(uint8_t* in, uint8_t* out)>;
 void stream_frames(const StreamOptions& options, const FrameLayout& from, const FrameLayout& to,
                    const FrameConversion& conversion) {
   InputFile input(options.input);
-  const std::optional<int64_t> frames = plan_frames(input, from, options.frames, true);
+  const std::optional<int64_t> frames = plan_frames(input, from, options.frames, /*offers_frames=*/true);
   if (!input.size() && !input.has_data()) {
-    throw frame_count_failure(input.name(), 0, 0, from, options.frames, true);
+    throw frame_count_failure(input.name(), 0, 0, from, options.frames, /*offers_frames=*/true);
   }
   std::vector<uint8_t> in = frame_buffer(from);
   std::vector<uint8_t> out = frame_buffer(to);
@@ -40,7 +40,7 @@ void stream_frames(const StreamOptions& options, const FrameLayout& from, const 
     const int64_t got = input.read(in.data(), from.frame_bytes());
     if (got < from.frame_bytes()) {
       if (got == 0 && !frames && done > 0) break;  // a pipe that ended on a frame boundary
-      throw frame_count_failure(input.name(), done, got, from, frames, true);
+      throw frame_count_failure(input.name(), done, got, from, frames, /*offers_frames=*/true);
     }
     conversion(in.data(), out.data());
     output.write(out.data(), to.frame_bytes());
