@@ -38,10 +38,10 @@
 // program's code linked into it: they note what it asks of the system, and fail, or raise
 // a signal, when a test says so.
 namespace faults {
-int fsync_error = 0;         // fails fsync of a regular file with this errno; 0: passes through
-int fchmod_error = 0;        // the same for fchmod
-int signal_in_mkstemp = 0;   // raised once the temporary exists
-std::string synced;          // one letter per fsync: 'f' a file, 'd' a directory
+int fsync_error = 0;        // fails fsync of a regular file with this errno; 0: passes through
+int fchmod_error = 0;       // the same for fchmod
+int signal_in_mkstemp = 0;  // raised once the temporary exists
+std::string synced;         // one letter per fsync: 'f' a file, 'd' a directory
 }  // namespace faults
 
 extern "C" int fsync(int fd) {
@@ -178,8 +178,8 @@ TEST(FrameMaths, GstreamerLayoutsAsGstreamerComputesThem) {
       {Format::kNv12, 1, 1, 4, 8, 12},
   };
   for (const GstreamerCase& c : cases) {
-    const FrameLayout layout = quendral_cli::make_layout(c.format, {c.width, c.height}, 0,
-                                                         "--stride", quendral_cli::Layout::kGstreamer);
+    const FrameLayout layout = quendral_cli::make_layout(
+        c.format, {c.width, c.height}, 0, "--stride", quendral_cli::Layout::kGstreamer);
     EXPECT_EQ(layout.stride, c.stride) << layout.describe();
     EXPECT_EQ(layout.chroma_offset(), c.chroma_offset) << layout.describe();
     EXPECT_EQ(layout.frame_bytes(), c.frame_bytes) << layout.describe();
@@ -298,11 +298,11 @@ TEST(Preview, AnOddWidthInGstreamersLayoutHasItsOwnLastChromaPair) {
   const FrameLayout nv12 = quendral_cli::make_layout(Format::kNv12, {3, 1}, 0, "--stride",
                                                      quendral_cli::Layout::kGstreamer);
   ASSERT_EQ(nv12.stride, 4);
-  std::vector<uint8_t> frame = {128, 128, 128, 0,    // luma: mid grey
-                                0,   0,   0,   0,    // padding row
-                                128, 128, 128, 200}; // pair 0 neutral, pair 1 Cr raised
+  std::vector<uint8_t> frame = {128, 128, 128, 0,     // luma: mid grey
+                                0,   0,   0,   0,     // padding row
+                                128, 128, 128, 200};  // pair 0 neutral, pair 1 Cr raised
   const std::vector<uint8_t> rgb = quendral_cli::frame_to_rgb(frame.data(), nv12);
-  EXPECT_EQ(rgb[0], rgb[1]);  // column 0 grey
+  EXPECT_EQ(rgb[0], rgb[1]);       // column 0 grey
   EXPECT_GT(rgb[6], rgb[7] + 50);  // column 2 red
 }
 
@@ -457,10 +457,17 @@ TEST_F(RunReportingFailuresTest, ReportsWhateverACommandThrowsAndRemovesItsTempo
 
 TEST(Progress, TimesLeftStayReadableForAnyNumberOfSeconds) {
   const std::pair<double, const char*> cases[] = {
-      {0, "0:00"},           {59.9, "0:59"},          {61, "1:01"},
-      {3599, "59:59"},       {3600, "1:00:00"},       {359999, "99:59:59"},
-      {360000, "over 99 hours"}, {4e22, "over 99 hours"}, {INFINITY, "over 99 hours"},
-      {NAN, "over 99 hours"},    {-3, "0:00"},
+      {0, "0:00"},
+      {59.9, "0:59"},
+      {61, "1:01"},
+      {3599, "59:59"},
+      {3600, "1:00:00"},
+      {359999, "99:59:59"},
+      {360000, "over 99 hours"},
+      {4e22, "over 99 hours"},
+      {INFINITY, "over 99 hours"},
+      {NAN, "over 99 hours"},
+      {-3, "0:00"},
   };
   for (const auto& [seconds, text] : cases) {
     EXPECT_EQ(quendral_cli::duration_text(seconds), text) << seconds;

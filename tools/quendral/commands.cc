@@ -26,7 +26,8 @@ using FrameConversion = std::function<void(uint8_t* in, uint8_t* out)>;
 void stream_frames(const StreamOptions& options, const FrameLayout& from, const FrameLayout& to,
                    const FrameConversion& conversion) {
   InputFile input(options.input);
-  const std::optional<int64_t> frames = plan_frames(input, from, options.frames, /*offers_frames=*/true);
+  const std::optional<int64_t> frames =
+      plan_frames(input, from, options.frames, /*offers_frames=*/true);
   if (!input.size() && !input.has_data()) {
     throw frame_count_failure(input.name(), 0, 0, from, options.frames, /*offers_frames=*/true);
   }
@@ -93,8 +94,8 @@ int run_pack(const PackOptions& options) {
 
 int run_preview(const PreviewOptions& options) {
   InputFile input(options.input);
-  const FrameLayout layout = make_layout(options.format, options.size, options.src_stride,
-                                         "--src-stride", options.layout);
+  const FrameLayout layout =
+      make_layout(options.format, options.size, options.src_stride, "--src-stride", options.layout);
   // A file that is not whole frames of this size is refused, as convert refuses it.
   plan_frames(input, layout, std::nullopt, /*offers_frames=*/false);
   // Frame K starts K frames in. A K whose offset does not even fit in 64 bits is beyond

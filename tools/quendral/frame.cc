@@ -25,9 +25,7 @@ const char* format_name(Format format) {
   return "?";
 }
 
-const char* layout_name(Layout layout) {
-  return layout == Layout::kGstreamer ? "gst" : "library";
-}
+const char* layout_name(Layout layout) { return layout == Layout::kGstreamer ? "gst" : "library"; }
 
 namespace {
 
@@ -122,13 +120,14 @@ FrameLayout make_layout(Format format, FrameSize size, int64_t stride, const cha
 
 std::vector<uint8_t> frame_buffer(const FrameLayout& layout) {
   const int64_t bytes = layout.frame_bytes();
-  const std::string needs = "a frame of " + layout.describe() + " needs " +
-                            std::to_string(bytes) + " bytes";
+  const std::string needs =
+      "a frame of " + layout.describe() + " needs " + std::to_string(bytes) + " bytes";
   // More than the machine has would not fail here but when the pages are first touched,
   // by the kernel stopping the program: refuse it with a message instead.
   const double memory = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);
   if (static_cast<uint64_t>(bytes) > SIZE_MAX / 2 || (memory > 0 && bytes > memory)) {
-    throw Failure(kExitFailed, needs + ", more than the " + std::to_string(std::llround(memory / 1e6)) +
+    throw Failure(kExitFailed, needs + ", more than the " +
+                                   std::to_string(std::llround(memory / 1e6)) +
                                    " MB of memory of this machine; check --size");
   }
   try {

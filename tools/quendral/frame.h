@@ -86,7 +86,8 @@ template <typename Row>
 void for_each_row(const FrameLayout& layout, Row row) {
   for (int64_t r = 0; r < layout.height; ++r) row(r, layout.width);
   const int chroma_width = static_cast<int>(layout.chroma_width());
-  for (int64_t r = 0; r < layout.chroma_rows(); ++r) row(layout.chroma_first_row() + r, chroma_width);
+  for (int64_t r = 0; r < layout.chroma_rows(); ++r)
+    row(layout.chroma_first_row() + r, chroma_width);
 }
 
 // The layout of a frame of `size` in `format`, with rows `stride` bytes apart (0: the

@@ -153,13 +153,12 @@ Failure frame_count_failure(const std::string& name, int64_t whole, int64_t left
                                       std::to_string(*requested) + " asks for");
   }
   if (whole == 0 && left == 0) return Failure(kExitGeometry, name + " is empty");
-  std::string message = name + " is not a whole number of frames" + of_layout + ": " + frames +
-                        " and " + leftover;
+  std::string message =
+      name + " is not a whole number of frames" + of_layout + ": " + frames + " and " + leftover;
   // Whole frames of the other layout, at its default strides, explain the length better
   // than a cut: taking whole frames of this layout would convert sheared pictures.
   const int64_t bytes = whole * layout.frame_bytes() + left;
-  const Layout other =
-      layout.layout == Layout::kLibrary ? Layout::kGstreamer : Layout::kLibrary;
+  const Layout other = layout.layout == Layout::kLibrary ? Layout::kGstreamer : Layout::kLibrary;
   std::optional<FrameLayout> alternative;
   try {
     alternative = make_layout(layout.format, {layout.width, layout.height}, 0, "", other);
@@ -167,10 +166,9 @@ Failure frame_count_failure(const std::string& name, int64_t whole, int64_t left
     // Its default stride is too long for the library: no such frames to suggest.
   }
   if (alternative && bytes % alternative->frame_bytes() == 0) {
-    return Failure(kExitGeometry, message + "; it holds " +
-                                      whole_frames_text(bytes / alternative->frame_bytes()) +
-                                      of_layout_text(*alternative) + ": pass --layout " +
-                                      layout_name(other));
+    return Failure(kExitGeometry,
+                   message + "; it holds " + whole_frames_text(bytes / alternative->frame_bytes()) +
+                       of_layout_text(*alternative) + ": pass --layout " + layout_name(other));
   }
   message += "; check --size and the strides";
   if (whole > 0 && offers_frames) {

@@ -120,9 +120,9 @@ void add_files(CLI::App* command, std::string* input, std::string* output, const
 
 void add_src_stride(CLI::App* command, int64_t* stride, const char* default_text) {
   command
-      ->add_option("--src-stride", *stride,
-                   std::string("bytes from one input row to the next (default: ") + default_text +
-                       ")")
+      ->add_option(
+          "--src-stride", *stride,
+          std::string("bytes from one input row to the next (default: ") + default_text + ")")
       ->check(kPositive);
 }
 
@@ -134,9 +134,9 @@ CLI::Option* add_stream_options(CLI::App* command, quendral_cli::StreamOptions* 
   add_layout(command, layout);
   add_src_stride(command, &options->src_stride, src_default);
   command
-      ->add_option("--dst-stride", options->dst_stride,
-                   std::string("bytes from one output row to the next (default: ") + dst_default +
-                       ")")
+      ->add_option(
+          "--dst-stride", options->dst_stride,
+          std::string("bytes from one output row to the next (default: ") + dst_default + ")")
       ->check(kPositive);
   CLI::Option* frames_option =
       command->add_option("--frames", *frames, "convert only the first N frames")->check(kPositive);
@@ -194,15 +194,16 @@ int main(int argc, char** argv) {
       "packed 10-bit frames to P010 (16-bit words, sample x 64) or NV12 (sample >> 2)",
       "quendral convert --size WxH --to p010|nv12 [options] INPUT OUTPUT",
       "  quendral convert -s 1920x1080 --to p010 --threads 4 capture.packed10 capture.p010\n"
-      "  quendral convert -s 1920x1080 --to nv12 --src-stride 2432 - - <capture.packed10 >out.nv12\n"
+      "  quendral convert -s 1920x1080 --to nv12 --src-stride 2432 - out.nv12 <capture.packed10\n"
       "  quendral convert --layout gst -s 853x481 --to p010 gst.nv12_10le40 gst.p010_10le");
   std::string to;
   convert_command.app->add_option("--to", to, "output format")
       ->required()
       ->check(CLI::IsMember({"p010", "nv12"}, CLI::ignore_case));
-  CLI::Option* convert_frames = add_stream_options(convert_command.app, &convert, &size, &layout, &frames,
-                                                   "the layout's: ceil(10 x WIDTH / 8) or ceil(WIDTH / 4) x 5",
-                     "the layout's: 2 x WIDTH or WIDTH, rounded up to 4 for gst");
+  CLI::Option* convert_frames =
+      add_stream_options(convert_command.app, &convert, &size, &layout, &frames,
+                         "the layout's: ceil(10 x WIDTH / 8) or ceil(WIDTH / 4) x 5",
+                         "the layout's: 2 x WIDTH or WIDTH, rounded up to 4 for gst");
   convert_command.app
       ->add_option("--threads", convert.threads,
                    "convert each frame as 1, 2 (halves) or 4 (quarters) slices at once")
