@@ -26,7 +26,6 @@ for preset in "${presets[@]}"; do
     valgrind) need_command valgrind valgrind ;;
     fuzz)
       need_command clang++-14 clang-14
-      need_command ld.lld lld
       # libFuzzer and the other sanitizer run-times of clang 14
       need_file "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" \
         libclang-rt-14-dev
