@@ -11,7 +11,6 @@ source scripts/common.sh
 need_host_preset
 need_file /usr/include/benchmark/benchmark.h libbenchmark-dev
 install_missing
-need_preset_cmake
 
 echo "building the benchmark (host preset)..." >&2
 quietly build/host/configure.log cmake --preset host

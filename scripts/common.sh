@@ -1,10 +1,10 @@
 # shellcheck shell=bash
 # Sourced by the scripts here. What they need from the machine: note what is missing, then
-# install it from Debian's packages in one go (with sudo unless already root), and check
+# install it from Debian's packages in one go (with sudo unless already root), with a check
 # that CMake is new enough for the presets. Build steps run quietly: what they print goes
 # to a log, shown only when the step fails.
 #   need_command COMMAND PACKAGE    need_file GLOB PACKAGE    need_host_preset
-#   install_missing    need_preset_cmake    quietly LOG COMMAND...    build_jobs
+#   install_missing    quietly LOG COMMAND...    build_jobs
 missing=()
 need_command() { command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
 need_file() { compgen -G "$1" >/dev/null || missing+=("$2"); }
@@ -19,7 +19,10 @@ need_host_preset() {
   need_file /usr/include/png.h libpng-dev
 }
 
+# Installs what was noted; checks CMake's version before, when it is there already (so as
+# not to install the rest for nothing), or after installing it.
 install_missing() {
+  if command -v cmake >/dev/null; then need_preset_cmake; fi
   [ ${#missing[@]} -gt 0 ] || return 0
   local packages sudo=""
   packages=$(printf '%s\n' "${missing[@]}" | sort -u | tr '\n' ' ')
@@ -36,6 +39,7 @@ install_missing() {
   # shellcheck disable=SC2086  # one word per package
   quietly "$log" $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y $packages
   rm -f "$log"
+  need_preset_cmake
 }
 
 # CMakePresets.json is version 6, which CMake reads from 3.25 on; an older one would fail

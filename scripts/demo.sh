@@ -11,7 +11,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/common.sh"
 need_host_preset
 install_missing
-need_preset_cmake
 
 echo "building quendral (host preset)..." >&2
 (cd "$root" && quietly build/host/configure.log cmake --preset host &&

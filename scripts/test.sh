@@ -50,7 +50,6 @@ for preset in "${presets[@]}"; do
   esac
 done
 install_missing
-need_preset_cmake
 
 jobs=$(build_jobs)
 duration() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
