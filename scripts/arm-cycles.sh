@@ -95,6 +95,7 @@ group_loop() {
       address = f[1]
       gsub(/[ :]/, "", address)
       n++; at[n] = hex(address); op[n] = f[2]; args[n] = f[3]
+      sub(/[ \t]*(@|\/\/).*$/, "", args[n])
       if (op[n] ~ /^(b(\.?(eq|ne|cs|hs|cc|lo|mi|pl|vs|vc|hi|ls|ge|lt|gt|le|al))?|cbn?z|tbn?z)(\.[nw])?$/ &&
           match(args[n], /[0-9a-f]+ </) && !found) {
         target = hex(substr(args[n], RSTART, RLENGTH - 2))
@@ -166,5 +167,5 @@ for preset in armv7 arm64; do
     echo
   done
 done
-echo "llvm-mca: $(llvm-mca-14 --version | awk '/LLVM version/ { print $3 }'), $(date +%F)"
+echo "llvm-mca: $(llvm-mca-14 --version | awk '/LLVM version/ { print $NF }'), $(date +%F)"
 if [ $all_met = 1 ]; then echo "every budget met"; else echo "budgets missed"; exit 1; fi
