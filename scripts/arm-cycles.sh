@@ -14,8 +14,9 @@
 # The models are llvm-mca's scheduling models of the cores: issue width, pipelines,
 # latencies and throughputs of each instruction. They have no memory system (every load
 # hits the L1 cache, no bandwidth limit, no store buffer filling up), no branch predictor
-# and no front end beyond the decoders, and they are not measurements of silicon: they
-# rank forms of a loop and show what bounds it, not how fast a phone is.
+# and no front end beyond the number of instructions issued per cycle, and they are not
+# measurements of silicon: they rank forms of a loop and show what bounds it, not how fast
+# a phone is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,7 +32,9 @@ install_missing
 build=1
 [ "${1:-}" != --no-build ] || build=0
 
-# Budgets, cycles per 32 samples, by preset, kernel and model ("-": none).
+# Budgets, cycles per 32 samples, by preset, kernel and model ("-": none): the pair
+# kernels, which every call on buffers that do not overlap runs. On AArch64 the Cortex-A57
+# budgets are the cycles of the pair loops before they were ordered for in-order cores.
 budget() {
   case "$1 $2 $3" in
     "armv7 convert10to16_neon_pairs cortex-a57") echo 12 ;;
@@ -125,7 +128,9 @@ mca_cycles() {
 passes=100
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-all_met=1
+missed=0
+echo "llvm-mca $(llvm-mca-14 --version | awk '/LLVM version/ { print $NF }'), $(date +%F)." \
+  "Cycles per 32 samples in the steady state of each group loop; a budget in brackets."
 for preset in armv7 arm64; do
   case $preset in
     armv7) triple=thumbv7a-linux-gnueabihf; tools=arm-linux-gnueabihf
@@ -137,35 +142,37 @@ for preset in armv7 arm64; do
     cmake --build --preset $preset --target quendralxxx >/dev/null
   fi
   library=build/$preset/src/libquendralxxx.so
-  echo "$preset ($library), cycles per 32 samples [budget]:"
-  printf '  %-28s %12s %12s' kernel instructions samples/pass
-  for model in "${models[@]}"; do printf ' %18s' "$model"; done
   echo
+  echo "$preset, $library:"
+  echo
+  header="| kernel | group loop |"
+  rule="| --- | --- |"
+  for model in "${models[@]}"; do header+=" $model |"; rule+=" ---: |"; done
+  echo "$header"
+  echo "$rule"
   for kernel in $("$tools-nm" "$library" | awk '$3 ~ /^convert10to(16|8)_neon/ { print $3 }' | sort); do
     group_loop "$library" "$kernel" "$tools-objdump" >"$work/loop.s"
     stored=$(awk '/^#stored/ { print $2 }' "$work/loop.s")
     instructions=$(grep -c $'^\t' "$work/loop.s")
     case $kernel in convert10to16*) samples=$((stored / 2)) ;; *) samples=$stored ;; esac
-    printf '  %-28s %12s %12s' "$kernel" "$instructions" "$samples"
+    row="| \`$kernel\` | $instructions instructions, $samples samples |"
     for model in "${models[@]}"; do
       once=$(mca_cycles $triple "$model" $passes "$work/loop.s")
       twice=$(mca_cycles $triple "$model" $((2 * passes)) "$work/loop.s")
       cycles=$(awk -v a="$once" -v b="$twice" -v n=$passes -v s="$samples" \
         'BEGIN { printf "%.1f", (b - a) / n * 32 / s }')
       limit=$(budget $preset "$kernel" "$model")
-      verdict=""
-      if [ "$limit" != - ]; then
-        if awk -v c="$cycles" -v l="$limit" 'BEGIN { exit !(c <= l) }'; then
-          verdict="[<=$limit ok]"
-        else
-          verdict="[<=$limit MISSED]"
-          all_met=0
-        fi
+      if [ "$limit" = - ]; then
+        row+=" $cycles |"
+      elif awk -v c="$cycles" -v l="$limit" 'BEGIN { exit !(c <= l) }'; then
+        row+=" $cycles [≤ $limit met] |"
+      else
+        row+=" $cycles [≤ $limit MISSED] |"
+        missed=$((missed + 1))
       fi
-      printf ' %18s' "$cycles $verdict"
     done
-    echo
+    echo "$row"
   done
 done
-echo "llvm-mca: $(llvm-mca-14 --version | awk '/LLVM version/ { print $NF }'), $(date +%F)"
-if [ $all_met = 1 ]; then echo "every budget met"; else echo "budgets missed"; exit 1; fi
+echo
+if [ $missed = 0 ]; then echo "Every budget met."; else echo "$missed budgets missed."; exit 1; fi
