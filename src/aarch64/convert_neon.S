@@ -153,11 +153,8 @@ gather_words_table:
         stp     q24, q25, [x1], #32
         .endm
 
-/*
- * The eight blocks of the pair in v0-v4 into the lanes of v24-v31, shifted as in
- * gather_group_words: the last pair of a row, which reads nothing more.
- */
-        .macro  gather_pair_words
+/* The eight blocks of the pair in v0-v4 into the lanes of v24-v31. */
+        .macro  look_up_pair
         tbl     v24.16b, {v0.16b}, v16.16b
         tbl     v25.16b, {v0.16b, v1.16b}, v17.16b
         tbl     v26.16b, {v1.16b}, v18.16b
@@ -166,6 +163,14 @@ gather_words_table:
         tbl     v29.16b, {v3.16b}, v22.16b
         tbl     v30.16b, {v3.16b, v4.16b}, v23.16b
         tbl     v31.16b, {v4.16b}, v19.16b
+        .endm
+
+/*
+ * The pair in v0-v4 into v24-v31, shifted as in gather_group_words: the last pair of a
+ * row, which reads nothing more.
+ */
+        .macro  gather_pair_words
+        look_up_pair
         ushl    v24.8h, v24.8h, v5.8h
         ushl    v25.8h, v25.8h, v5.8h
         ushl    v26.8h, v26.8h, v5.8h
@@ -205,24 +210,17 @@ gather_words_table:
 /*
  * One pass of a pair loop: the pair in v0-v4 gathered, shifted and stored at x1, the next
  * pair read from x0 into v0-v4 once the lookups are done with each register, x0 and x1
- * advanced, and w10 less 64 in the flags. The order is that of gather_pair_words and
- * store_pair, interleaved for in-order cores such as Cortex-A55: every result is read
- * four or more instructions after the one that makes it (the latency of these vector
- * instructions), loads and the scalar additions fill the cycles in which the stores wait
- * for their last results, and stores follow vector instructions and loads follow stores
- * or come before scalar instructions, which those cores issue together. A post-indexed
- * load waits there until the vector instructions before it are done, so x0 and x1 move
- * by additions.
+ * advanced, and w10 less 64 in the flags. These are the instructions of gather_pair_words
+ * and store_pair, interleaved for in-order cores such as Cortex-A55 (as llvm-mca models
+ * it): every result is read four or more instructions after the one that makes it, the
+ * latency of these vector instructions; the loads and additions fill the cycles in which
+ * the last stores wait for their results; and stores follow vector instructions, loads
+ * follow stores or precede scalar instructions, pairs that such a core issues together.
+ * x0 and x1 move by additions: a post-indexed load waits there for the vector
+ * instructions before it, and a post-indexed store is not issued beside one.
  */
         .macro  pair_step16
-        tbl     v24.16b, {v0.16b}, v16.16b
-        tbl     v25.16b, {v0.16b, v1.16b}, v17.16b
-        tbl     v26.16b, {v1.16b}, v18.16b
-        tbl     v27.16b, {v1.16b, v2.16b}, v20.16b
-        tbl     v28.16b, {v2.16b, v3.16b}, v21.16b
-        tbl     v29.16b, {v3.16b}, v22.16b
-        tbl     v30.16b, {v3.16b, v4.16b}, v23.16b
-        tbl     v31.16b, {v4.16b}, v19.16b
+        look_up_pair
         ushl    v24.8h, v24.8h, v5.8h
         ushl    v25.8h, v25.8h, v5.8h
         ldr     q0, [x0]
