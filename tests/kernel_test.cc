@@ -250,6 +250,37 @@ TEST_P(EveryKernel, ReadsEachGroupBeforeWritingIt) {
   }
 }
 
+TEST_P(EveryKernel, ConvertsEightBitsInPlaceAndBelowTheSource) {
+  // Eight-bit output at or below its source, destination rows no further apart than the
+  // source rows, each source row at least as long as its output: no output byte reaches a
+  // source byte not yet read, so every kernel, those that read ahead of the groups they
+  // store included, gives what the group-by-group model gives, as long as it reads no row
+  // before the one above it is written.
+  const KernelCase& c = GetParam();
+  if (c.out != Output::k8) GTEST_SKIP() << "sixteen-bit output is longer than its source";
+  std::mt19937 rng(11);
+  constexpr int kHeight = 2, kRows = 3;  // a frame of height 2 has 3 rows
+  for (int groups = 1; groups <= 9; ++groups) {
+    const int width = groups * 32;
+    for (const int src_stride : {groups * 40, groups * 40 + 5}) {
+      for (const int dst_stride : {src_stride, width}) {
+        for (const int dst_below_src : {0, 1, 8, 40}) {
+          std::vector<uint8_t> memory(dst_below_src + kRows * src_stride + 64);
+          qtest::fill_random(memory, rng);
+          std::vector<uint8_t> expected = memory;
+          qtest::model_call(c.out, expected.data() + dst_below_src, expected.data(), width,
+                            kHeight, src_stride, dst_stride, 0);
+          c.kernel()(memory.data() + dst_below_src, memory.data(), width, kRows,
+                     src_stride - groups * 40, dst_stride - width);
+          ASSERT_EQ(memory, expected) << groups << " groups, strides " << src_stride << "/"
+                                      << dst_stride << ", destination " << dst_below_src
+                                      << " bytes below the source";
+        }
+      }
+    }
+  }
+}
+
 TEST_P(EveryKernel, StaysInsideRowsOfOneToNineGroupsFlushAgainstGuardPages) {
   // Kernels that convert several groups per step end a row with narrower steps; with 1 to
   // 9 groups every mix of wide and narrow steps at the end of a row comes up. Each row
