@@ -41,10 +41,10 @@ if(POINTER_SIZE EQUAL 8)
   endforeach()
 endif()
 
-# The group loop of a kernel: disassembled from the function's symbol, the instructions
-# from the target of its first backward branch up to that branch (the row loop closes
-# after it). GNU objdump prints "  1c:\tbytes\tb.ne\t10 <f+0x10>", llvm-objdump
-# "  1c: bytes\tb.ne\t0x10 <f+0x10>".
+# The group loop of a kernel: the function disassembled by the cross binutils' objdump (the
+# clang presets use it too), the instructions from the target of its first backward branch
+# up to that branch (the row loop closes after it). A line reads
+# "  1c:\tbytes\tb.ne\t10 <f+0x10>".
 function(check_loop function budget)
   run(disassembly ${OBJDUMP} -d --disassemble=${function} ${LIBRARY})
   string(REGEX MATCHALL "[^\n]+" lines "${disassembly}")
