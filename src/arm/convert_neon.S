@@ -28,7 +28,10 @@
  * the lanes name unit bytes 0,1 1,2 2,3 3,4. The group's 40 bytes sit in d0-d4, and each
  * unit is looked up in the one register, or the two, that hold it: units 0, 2, 5 and 7 lie
  * within d0, d1, d3 and d4, units 1, 3, 4 and 6 straddle d0/d1, d1/d2, d2/d3 and d3/d4.
- * One-register lookups are the cheaper ones on some cores (Swift takes half the time).
+ * One-register lookups cost some cores less (llvm-mca's Swift model: half the cycles).
+ *
+ * scripts/arm-cycles.sh gives each group loop's cycles on llvm-mca's models of Cortex-A57,
+ * Cortex-A9 and Swift.
  *
  * Registers of every kernel:
  *   d0-d4    group bytes 0-39               q3 (d6-d7)  the lane shifts
