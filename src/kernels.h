@@ -23,14 +23,11 @@ convert_rows_kernel convert10to16_c;
 convert_rows_kernel convert10to8_c;
 
 #if defined(__arm__) || defined(__aarch64__)
-// NEON, group by group: src/arm/convert_neon.S (32-bit) or src/aarch64/convert_neon.S.
+// NEON (src/arm/convert_neon.S for 32-bit ARM, src/aarch64/convert_neon.S): group by
+// group, and two groups per step that read ahead of the groups they store (disjoint
+// buffers only).
 convert_rows_kernel convert10to16_neon;
 convert_rows_kernel convert10to8_neon;
-#endif
-
-#if defined(__aarch64__)
-// AArch64 NEON, two groups per step with the next pair read before the current one is
-// stored (disjoint buffers only).
 convert_rows_kernel convert10to16_neon_pairs;
 convert_rows_kernel convert10to8_neon_pairs;
 #endif

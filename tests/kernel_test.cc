@@ -60,11 +60,12 @@ std::string case_name(const testing::TestParamInfo<KernelCase>& info) {
          info.param.variant;
 }
 
-// The output of one group according to the bit-by-bit model.
-std::vector<uint8_t> model_group(Output out, const std::vector<uint8_t>& group) {
-  std::vector<uint8_t> expected(32 * qtest::out_bytes_per_sample(out));
-  for (int k = 0; k < 32; ++k) {
-    qtest::store_output(out, expected.data(), k, qtest::read_sample(group.data(), k));
+// The output of a row of groups according to the bit-by-bit model.
+std::vector<uint8_t> model_row(Output out, const std::vector<uint8_t>& row) {
+  const int samples = static_cast<int>(row.size() / 40 * 32);
+  std::vector<uint8_t> expected(samples * qtest::out_bytes_per_sample(out));
+  for (int k = 0; k < samples; ++k) {
+    qtest::store_output(out, expected.data(), k, qtest::read_sample(row.data(), k));
   }
   return expected;
 }
@@ -72,16 +73,18 @@ std::vector<uint8_t> model_group(Output out, const std::vector<uint8_t>& group) 
 // A group from 32 samples.
 std::vector<uint8_t> group_of(const std::vector<uint16_t>& samples) { return qtest::pack(samples); }
 
-// Runs the kernel on one group, with guard bytes on both sides of both buffers.
-std::vector<uint8_t> run_group(const KernelCase& c, const std::vector<uint8_t>& group) {
+// Runs the kernel on one row of whole groups, with guard bytes on both sides of both
+// buffers, and returns its output.
+std::vector<uint8_t> run_row(const KernelCase& c, const std::vector<uint8_t>& row) {
   constexpr int kGuard = 64;
-  std::vector<uint8_t> src(kGuard + 40 + kGuard, 0xA5);
-  std::vector<uint8_t> dst(kGuard + 64 + kGuard, 0x5A);
-  std::memcpy(src.data() + kGuard, group.data(), 40);
+  const int groups = static_cast<int>(row.size() / 40);
+  const int n = groups * c.dst_group_bytes();
+  std::vector<uint8_t> src(kGuard + row.size() + kGuard, 0xA5);
+  std::vector<uint8_t> dst(kGuard + n + kGuard, 0x5A);
+  std::memcpy(src.data() + kGuard, row.data(), row.size());
   const std::vector<uint8_t> src_before = src;
-  c.kernel()(src.data() + kGuard, dst.data() + kGuard, 32, 1, 0, 0);
+  c.kernel()(src.data() + kGuard, dst.data() + kGuard, groups * 32, 1, 0, 0);
   EXPECT_EQ(src, src_before) << "the source was written";
-  const int n = c.dst_group_bytes();
   for (int i = 0; i < kGuard; ++i) {
     EXPECT_EQ(dst[i], 0x5A) << "guard byte " << i << " before the output was written";
   }
@@ -89,6 +92,29 @@ std::vector<uint8_t> run_group(const KernelCase& c, const std::vector<uint8_t>& 
     EXPECT_EQ(dst[i], 0x5A) << "byte " << i - kGuard << " after the output was written";
   }
   return std::vector<uint8_t>(dst.begin() + kGuard, dst.begin() + kGuard + n);
+}
+
+// Where a chosen group goes in a row: every position of rows of 1, 4 and 5 groups. Between
+// them they take every path of every kernel: the loops of the kernels that convert two
+// groups a step (both groups of a pass), their last pair or last group, their single one.
+struct Placement {
+  int groups, at;
+};
+
+std::vector<Placement> every_path() {
+  std::vector<Placement> placements;
+  for (const int groups : {1, 4, 5}) {
+    for (int at = 0; at < groups; ++at) placements.push_back({groups, at});
+  }
+  return placements;
+}
+
+// A row of `p.groups` random groups with `group` at position `p.at`.
+std::vector<uint8_t> row_with(const std::vector<uint8_t>& group, Placement p, std::mt19937& rng) {
+  std::vector<uint8_t> row(p.groups * 40);
+  qtest::fill_random(row, rng);
+  std::memcpy(row.data() + p.at * 40, group.data(), 40);
+  return row;
 }
 
 class EveryKernel : public testing::TestWithParam<KernelCase> {};
@@ -128,29 +154,38 @@ TEST_P(EveryKernel, ConvertsHandPickedGroupsLikeTheBitModel) {
       groups.push_back(g);
     }
   }
-  for (const auto& g : groups) {
-    ASSERT_EQ(run_group(c, g), model_group(c.out, g));
+  std::mt19937 rng(3);
+  for (const Placement p : every_path()) {
+    for (const auto& g : groups) {
+      const std::vector<uint8_t> row = row_with(g, p, rng);
+      ASSERT_EQ(run_row(c, row), model_row(c.out, row))
+          << "group " << &g - groups.data() << " at " << p.at << " of " << p.groups;
+    }
   }
 }
 
 TEST_P(EveryKernel, TakesBytes32To39StraightIntoTheirLanes) {
   const KernelCase& c = GetParam();
-  for (const bool high_bytes_set : {true, false}) {
-    std::vector<uint8_t> g(40, high_bytes_set ? 0x00 : 0xFF);
-    for (int i = 32; i < 40; ++i) g[i] = high_bytes_set ? 0xFF : 0x00;
-    const std::vector<uint8_t> out = run_group(c, g);
-    // Samples 0..24 come from bytes 0..31 alone, sample 25 straddles byte 32 (its top
-    // four bits are bits 0..3 of byte 32), samples 26..31 come from bytes 32..39 alone.
-    const uint16_t low = high_bytes_set ? 0 : 1023;
-    const uint16_t straddle = high_bytes_set ? 0x3C0 : 0x03F;
-    const uint16_t high = high_bytes_set ? 1023 : 0;
-    for (int k = 0; k < 32; ++k) {
-      const uint16_t sample = k < 25 ? low : k == 25 ? straddle : high;
-      if (c.out == Output::k16) {
-        const uint16_t word = static_cast<uint16_t>(out[2 * k] | out[2 * k + 1] << 8);
-        EXPECT_EQ(word, sample << 6) << "sample " << k;
-      } else {
-        EXPECT_EQ(out[k], sample >> 2) << "sample " << k;
+  std::mt19937 rng(4);
+  for (const Placement p : every_path()) {
+    for (const bool high_bytes_set : {true, false}) {
+      std::vector<uint8_t> g(40, high_bytes_set ? 0x00 : 0xFF);
+      for (int i = 32; i < 40; ++i) g[i] = high_bytes_set ? 0xFF : 0x00;
+      const std::vector<uint8_t> row_out = run_row(c, row_with(g, p, rng));
+      const uint8_t* out = row_out.data() + p.at * c.dst_group_bytes();
+      // Samples 0..24 come from bytes 0..31 alone, sample 25 straddles byte 32 (its top
+      // four bits are bits 0..3 of byte 32), samples 26..31 come from bytes 32..39 alone.
+      const uint16_t low = high_bytes_set ? 0 : 1023;
+      const uint16_t straddle = high_bytes_set ? 0x3C0 : 0x03F;
+      const uint16_t high = high_bytes_set ? 1023 : 0;
+      for (int k = 0; k < 32; ++k) {
+        const uint16_t sample = k < 25 ? low : k == 25 ? straddle : high;
+        if (c.out == Output::k16) {
+          const uint16_t word = static_cast<uint16_t>(out[2 * k] | out[2 * k + 1] << 8);
+          EXPECT_EQ(word, sample << 6) << "sample " << k << ", group " << p.at << " of " << p.groups;
+        } else {
+          EXPECT_EQ(out[k], sample >> 2) << "sample " << k << ", group " << p.at << " of " << p.groups;
+        }
       }
     }
   }
@@ -215,6 +250,37 @@ TEST_P(EveryKernel, ReadsEachGroupBeforeWritingIt) {
   }
 }
 
+TEST_P(EveryKernel, ConvertsEightBitsInPlaceAndBelowTheSource) {
+  // Eight-bit output at or below its source, destination rows no further apart than the
+  // source rows, each source row at least as long as its output: no output byte reaches a
+  // source byte not yet read, so every kernel, those that read ahead of the groups they
+  // store included, gives what the group-by-group model gives, as long as it reads no row
+  // before the one above it is written.
+  const KernelCase& c = GetParam();
+  if (c.out != Output::k8) GTEST_SKIP() << "sixteen-bit output is longer than its source";
+  std::mt19937 rng(11);
+  constexpr int kHeight = 2, kRows = 3;  // a frame of height 2 has 3 rows
+  for (int groups = 1; groups <= 9; ++groups) {
+    const int width = groups * 32;
+    for (const int src_stride : {groups * 40, groups * 40 + 5}) {
+      for (const int dst_stride : {src_stride, width}) {
+        for (const int dst_below_src : {0, 1, 8, 40}) {
+          std::vector<uint8_t> memory(dst_below_src + kRows * src_stride + 64);
+          qtest::fill_random(memory, rng);
+          std::vector<uint8_t> expected = memory;
+          qtest::model_call(c.out, expected.data() + dst_below_src, expected.data(), width,
+                            kHeight, src_stride, dst_stride, 0);
+          c.kernel()(memory.data() + dst_below_src, memory.data(), width, kRows,
+                     src_stride - groups * 40, dst_stride - width);
+          ASSERT_EQ(memory, expected) << groups << " groups, strides " << src_stride << "/"
+                                      << dst_stride << ", destination " << dst_below_src
+                                      << " bytes below the source";
+        }
+      }
+    }
+  }
+}
+
 TEST_P(EveryKernel, StaysInsideRowsOfOneToNineGroupsFlushAgainstGuardPages) {
   // Kernels that convert several groups per step end a row with narrower steps; with 1 to
   // 9 groups every mix of wide and narrow steps at the end of a row comes up. Each row
@@ -250,12 +316,12 @@ TEST_P(EveryKernel, StaysInsideRowsOfOneToNineGroupsFlushAgainstGuardPages) {
 TEST_P(EveryKernel, MatchesTheReferenceAtEveryDestinationAlignment) {
   // Streaming stores need an aligned destination, and a streaming kernel falls back to
   // ordinary stores row by row where it has none: every offset from a 64-byte boundary,
-  // with rows whose alignment alternates (a stride of 32 more than the row). Rows of 1
-  // to 3 groups are never streamed; 4, 5 and 7 end in every mix of wide and narrow steps.
+  // with rows whose alignment alternates (a stride of 32 more than the row). Rows of 1 to
+  // 9 groups end in every mix of wide and narrow steps.
   const KernelCase& c = GetParam();
   std::mt19937 rng(64);
   constexpr int kRows = 3;
-  for (const int groups : {1, 4, 5, 7}) {
+  for (int groups = 1; groups <= 9; ++groups) {
     const ptrdiff_t src_stride = groups * 40 + 3;
     const ptrdiff_t dst_stride = groups * c.dst_group_bytes() + 32;
     std::vector<uint8_t> src(kRows * src_stride);
@@ -309,7 +375,7 @@ TEST(PortableKernel, MatchesTheBitModelOnRandomGroups) {
     for (int i = 0; i < 2000; ++i) {
       std::vector<uint8_t> g(40);
       qtest::fill_random(g, rng);
-      ASSERT_EQ(run_group(c, g), model_group(out, g));
+      ASSERT_EQ(run_row(c, g), model_row(out, g));
     }
   }
 }
@@ -396,20 +462,23 @@ TEST(CalleeSavedRegisters, TheCheckCatchesAnOffender) {
 }
 
 TEST_P(EveryKernel, KeepsTheCalleeSavedRegisters) {
-  // Five groups per row: kernels that take groups in pairs run their loop, their last
-  // pair and their single-group step.
+  // Rows of 1 to 9 groups, three of them: every path of the kernels that take groups in
+  // pairs (their loop, their last pair or group, their single group) and the row loop.
   const KernelCase& c = GetParam();
-  std::vector<uint8_t> src(3 * 200, 0x77), dst(3 * 320);
-  const uintptr_t args[6] = {reinterpret_cast<uintptr_t>(src.data()),
-                             reinterpret_cast<uintptr_t>(dst.data()),
-                             160,
-                             3,
-                             0,
-                             0};
-  EXPECT_EQ(checked_call(c.kernel(), args), 0);
-  std::vector<uint8_t> expected(dst.size());
-  c.reference()(src.data(), expected.data(), 160, 3, 0, 0);
-  EXPECT_EQ(dst, expected);
+  constexpr int kRows = 3;
+  for (int groups = 1; groups <= 9; ++groups) {
+    std::vector<uint8_t> src(kRows * groups * 40, 0x77), dst(kRows * groups * c.dst_group_bytes());
+    const uintptr_t args[6] = {reinterpret_cast<uintptr_t>(src.data()),
+                               reinterpret_cast<uintptr_t>(dst.data()),
+                               static_cast<uintptr_t>(groups * 32),
+                               kRows,
+                               0,
+                               0};
+    EXPECT_EQ(checked_call(c.kernel(), args), 0) << groups << " groups";
+    std::vector<uint8_t> expected(dst.size());
+    c.reference()(src.data(), expected.data(), groups * 32, kRows, 0, 0);
+    EXPECT_EQ(dst, expected) << groups << " groups";
+  }
 }
 #endif
 
