@@ -20,13 +20,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-source scripts/install-missing.sh
-need_command cmake cmake
-need_command ninja ninja-build
+source scripts/common.sh
+need_host_preset  # configuring a preset configures its tests too
 need_command arm-linux-gnueabihf-g++ g++-arm-linux-gnueabihf
 need_command aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
 need_command llvm-mca-14 llvm-14
-need_file /usr/src/googletest/CMakeLists.txt googletest  # configuring the presets needs it
 install_missing
 
 build=1
@@ -138,8 +136,8 @@ for preset in armv7 arm64; do
     arm64) triple=aarch64-linux-gnu; tools=aarch64-linux-gnu; models=(cortex-a55 cortex-a57) ;;
   esac
   if [ $build = 1 ]; then
-    cmake --preset $preset >/dev/null
-    cmake --build --preset $preset --target quendralxxx >/dev/null
+    quietly build/$preset/configure.log cmake --preset $preset
+    quietly build/$preset/build.log cmake --build --preset $preset --target quendralxxx
   fi
   library=build/$preset/src/libquendralxxx.so
   echo
