@@ -83,8 +83,9 @@ typedef void exported_conversion(unsigned char*, unsigned char*, int, int, int, 
  * [0, rows): src + r src_stride == dst + r dst_stride. */
 inline bool row_onto_itself(const unsigned char* src, int src_stride, const unsigned char* dst,
                             int dst_stride, int64_t rows) {
-  const int64_t gap = static_cast<int64_t>(reinterpret_cast<uintptr_t>(dst) -
-                                           reinterpret_cast<uintptr_t>(src));
+  /* The distance as a signed number of the pointers' own width, then widened. */
+  const int64_t gap = static_cast<intptr_t>(reinterpret_cast<uintptr_t>(dst) -
+                                            reinterpret_cast<uintptr_t>(src));
   const int64_t step = static_cast<int64_t>(src_stride) - dst_stride;
   if (step == 0) return gap == 0;
   if (gap % step != 0) return false;
