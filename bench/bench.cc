@@ -61,7 +61,7 @@ quendral::Geometry geometry(const FrameSize& f, Format format, int part) {
   return quendral::compute_geometry(f.width, f.height, static_cast<int32_t>(rows.src_row_bytes),
                                     static_cast<int32_t>(rows.dst_row_bytes), part, sample_bytes);
 }
-int frame_rows(const FrameSize& f) { return quendral::frame_row_count(f.height); }
+int64_t frame_rows(const FrameSize& f) { return quendral::frame_row_count(f.height); }
 int src_stride(const FrameSize& f) { return geometry(f, Format::k16, 0).src_stride; }
 int dst_stride(const FrameSize& f, Format format) { return geometry(f, format, 0).dst_stride; }
 

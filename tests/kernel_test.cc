@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kernels.h"
-#include "support/guarded.h"
+#include "support/guarded_buffer.h"
 #include "support/packed10.h"
 
 namespace {
@@ -219,27 +219,27 @@ TEST_P(EveryKernel, StaysInsideRowsOfOneToNineGroupsFlushAgainstGuardPages) {
   // Kernels that convert several groups per step end a row with narrower steps; with 1 to
   // 9 groups every mix of wide and narrow steps at the end of a row comes up. Each row
   // ends (or begins) right at a PROT_NONE page, in both buffers, so a byte read or written
-  // past the row faults. Three rows: the skips move between the pages.
+  // past the row faults. Three rows two pages apart: the skips move between the pages.
   const KernelCase& c = GetParam();
   constexpr int kRows = 3;
+  const int64_t stride = 2 * static_cast<int64_t>(qtest::page_size());
   std::mt19937 rng(9);
   for (int groups = 1; groups <= 9; ++groups) {
     const ptrdiff_t src_bytes = groups * 40, dst_bytes = groups * c.dst_group_bytes();
     for (const bool flush_end : {true, false}) {
-      // Row r in slot r of both buffers.
-      const qtest::FencedRows src_slots(kRows, flush_end), dst_slots(kRows, flush_end);
+      qtest::GuardedBuffer src(qtest::row_ranges(0, kRows, stride, src_bytes), flush_end);
+      qtest::GuardedBuffer dst(qtest::row_ranges(0, kRows, stride, dst_bytes), flush_end);
       std::vector<std::vector<uint8_t>> src_rows(kRows, std::vector<uint8_t>(src_bytes));
       for (int r = 0; r < kRows; ++r) {
         qtest::fill_random(src_rows[r], rng);
-        std::memcpy(src_slots.row(r, src_bytes), src_rows[r].data(), src_bytes);
+        std::memcpy(src.origin() + r * stride, src_rows[r].data(), src_bytes);
       }
-      const ptrdiff_t skip = qtest::FencedRows::slot_stride();
-      c.kernel()(src_slots.row(0, src_bytes), dst_slots.row(0, dst_bytes), groups * 32, kRows,
-                 skip - src_bytes, skip - dst_bytes);
+      c.kernel()(src.origin(), dst.origin(), groups * 32, kRows, stride - src_bytes,
+                 stride - dst_bytes);
       for (int r = 0; r < kRows; ++r) {
         std::vector<uint8_t> expected(dst_bytes);
         c.reference()(src_rows[r].data(), expected.data(), groups * 32, 1, 0, 0);
-        const uint8_t* got = dst_slots.row(r, dst_bytes);
+        const uint8_t* got = dst.origin() + r * stride;
         ASSERT_EQ(std::vector<uint8_t>(got, got + dst_bytes), expected)
             << groups << " groups, row " << r << (flush_end ? ", flush at the end" : "");
       }
