@@ -56,13 +56,17 @@ GuardedBuffer::GuardedBuffer(std::vector<Range> touched, bool flush_high) {
   const int64_t span = touched_.empty() ? 0 : touched_.back().end - touched_.front().begin;
   const uintptr_t pages = (static_cast<uintptr_t>(span) + ps - 1) / ps;
   mapping_bytes_ = (pages + 2) * ps;
-  void* m =
-      mmap(nullptr, mapping_bytes_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  // Mapped accessible, and everything but the runs fenced afterwards: valgrind takes
+  // seconds per gigabyte made accessible by mprotect, next to nothing for either mmap or
+  // fencing.
+  void* m = mmap(nullptr, mapping_bytes_, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (m == MAP_FAILED) fail("mmap");
   mapping_ = static_cast<uint8_t*>(m);
   const uintptr_t first_page = reinterpret_cast<uintptr_t>(mapping_) + ps;
   if (touched_.empty()) {
     origin_ = first_page;  // nothing may be touched: the pointer lands between two guards
+    if (mprotect(mapping_, mapping_bytes_, PROT_NONE) != 0) fail("mprotect");
     return;
   }
   const int64_t low = touched_.front().begin, high = touched_.back().end;
@@ -81,8 +85,13 @@ GuardedBuffer::GuardedBuffer(std::vector<Range> touched, bool flush_high) {
       runs_.push_back({b, end - begin});
     }
   }
+  uint8_t* fence_from = mapping_;
   for (const Run& run : runs_) {
-    if (mprotect(run.begin, run.size, PROT_READ | PROT_WRITE) != 0) fail("mprotect");
+    if (mprotect(fence_from, run.begin - fence_from, PROT_NONE) != 0) fail("mprotect");
+    fence_from = run.begin + run.size;
+  }
+  if (mprotect(fence_from, mapping_ + mapping_bytes_ - fence_from, PROT_NONE) != 0) {
+    fail("mprotect");
   }
 }
 
