@@ -12,11 +12,15 @@
 
 #include "quendralxxx.h"
 #include "support/frame.h"
+#include "support/kernel_set.h"
 #include "support/guarded_buffer.h"
 #include "support/packed10.h"
 #include "support/stderr_capture.h"
 
 namespace {
+
+const testing::Environment* const kSkipUnusableSet =
+    testing::AddGlobalTestEnvironment(new qtest::SkipUnlessRequestedSetRuns);
 
 using qtest::Call;
 using qtest::Output;

@@ -10,6 +10,7 @@
 
 #include "kernels.h"
 #include "support/guarded_buffer.h"
+#include "support/kernel_set.h"
 #include "support/packed10.h"
 
 namespace {
@@ -23,6 +24,7 @@ struct KernelCase {
   const char* variant;
   convert_rows_fn fn;
   bool in_order;
+  bool usable;  // the CPU runs the set
 
   convert_rows_fn kernel() const { return fn; }
   convert_rows_fn reference() const {
@@ -37,18 +39,20 @@ void PrintTo(const KernelCase& c, std::ostream* os) {
   *os << c.set << (c.out == Output::k16 ? " to16 " : " to8 ") << c.variant;
 }
 
-// Every distinct kernel the build carries and the CPU can run.
+// Every distinct kernel the build carries; those of a set the CPU does not run are skipped.
 std::vector<KernelCase> all_kernels() {
   const quendral::KernelSet* const* sets;
-  const int count = quendral::usable_kernel_sets(&sets);
+  const int count = quendral::built_kernel_sets(&sets);
+  const int usable = quendral::usable_kernel_sets(&sets);
   std::vector<KernelCase> cases;
   for (int i = 0; i < count; ++i) {
     for (const Output out : {Output::k16, Output::k8}) {
       const quendral::FormatKernels& k = out == Output::k16 ? sets[i]->to16 : sets[i]->to8;
-      cases.push_back({sets[i]->name, out, "in_order", k.in_order, true});
-      if (k.fast != k.in_order) cases.push_back({sets[i]->name, out, "fast", k.fast, false});
+      const bool runs = i < usable;
+      cases.push_back({sets[i]->name, out, "in_order", k.in_order, true, runs});
+      if (k.fast != k.in_order) cases.push_back({sets[i]->name, out, "fast", k.fast, false, runs});
       if (k.streaming != k.fast && k.streaming != k.in_order) {
-        cases.push_back({sets[i]->name, out, "streaming", k.streaming, false});
+        cases.push_back({sets[i]->name, out, "streaming", k.streaming, false, runs});
       }
     }
   }
@@ -91,7 +95,12 @@ std::vector<uint8_t> run_group(const KernelCase& c, const std::vector<uint8_t>& 
   return std::vector<uint8_t>(dst.begin() + kGuard, dst.begin() + kGuard + n);
 }
 
-class EveryKernel : public testing::TestWithParam<KernelCase> {};
+class EveryKernel : public testing::TestWithParam<KernelCase> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().usable) GTEST_SKIP() << qtest::unusable_set_message(GetParam().set);
+  }
+};
 
 TEST_P(EveryKernel, ConvertsHandPickedGroupsLikeTheBitModel) {
   const KernelCase& c = GetParam();
@@ -296,7 +305,7 @@ TEST(PortableKernel, MatchesTheBitModelOnRandomGroups) {
   ASSERT_STREQ(portable.name, "portable");
   for (const Output out : {Output::k16, Output::k8}) {
     const KernelCase c{"portable", out, "in_order",
-                       out == Output::k16 ? convert10to16_c : convert10to8_c, true};
+                       out == Output::k16 ? convert10to16_c : convert10to8_c, true, true};
     const quendral::FormatKernels& set = out == Output::k16 ? portable.to16 : portable.to8;
     const struct {
       const char* variant;
@@ -341,39 +350,25 @@ TEST(Dispatch, ANameAboveWhatTheCpuRunsGivesTheFastestUsableSet) {
   }
 }
 
-TEST(Dispatch, UsableSetsAreTheLeadingBuiltOnes) {
-  const quendral::KernelSet* const* built;
-  const quendral::KernelSet* const* usable;
-  const int built_count = quendral::built_kernel_sets(&built);
-  const int usable_count = quendral::usable_kernel_sets(&usable);
-  ASSERT_GE(usable_count, 1);
-  ASSERT_LE(usable_count, built_count);
-  for (int i = 0; i < usable_count; ++i) EXPECT_EQ(usable[i], built[i]);
-}
-
-#if defined(__x86_64__)
-TEST(Dispatch, X86SetsFollowTheCpuFeatures) {
+TEST(Dispatch, UsableSetsAreThoseTheCpuRuns) {
   // The compiler's own CPU detection, as an independent witness of the library's.
   const quendral::KernelSet* const* built;
-  const quendral::KernelSet* const* usable;
-  ASSERT_EQ(quendral::built_kernel_sets(&built), 4);
-  const char* const names[] = {"portable", "ssse3", "avx2", "avx512"};
-  for (int i = 0; i < 4; ++i) EXPECT_STREQ(built[i]->name, names[i]);
-  __builtin_cpu_init();
-  int expected = 1;
-  if (__builtin_cpu_supports("ssse3")) {
-    ++expected;
-    if (__builtin_cpu_supports("avx2")) {
-      ++expected;
-      if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-          __builtin_cpu_supports("avx512vbmi")) {
-        ++expected;
-      }
-    }
-  }
-  EXPECT_EQ(quendral::usable_kernel_sets(&usable), expected);
-}
+  const int count = quendral::built_kernel_sets(&built);
+#if defined(__x86_64__)
+  const std::vector<std::string> names = {"portable", "ssse3", "avx2", "avx512"};
+#elif defined(__arm__) || defined(__aarch64__)
+  const std::vector<std::string> names = {"portable", "neon"};
+#else
+  const std::vector<std::string> names = {"portable"};
 #endif
+  ASSERT_EQ(count, static_cast<int>(names.size()));
+  const quendral::KernelSet* const* usable;
+  const int usable_count = quendral::usable_kernel_sets(&usable);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(built[i]->name, names[i]);
+    EXPECT_EQ(i < usable_count, qtest::cpu_runs_kernel_set(built[i]->name)) << built[i]->name;
+  }
+}
 
 #if defined(__arm__) || defined(__aarch64__)
 // tests/support/<arch>/checked_call.S
