@@ -54,6 +54,21 @@ void convert_group_rows(convert_rows_fn kernel, const uint8_t* src, uint8_t* dst
   }
 }
 
+// Whether the call's writes stay behind its reads: no output byte lands on a source byte
+// that a later group reads. Then a kernel that reads ahead of its writes gives what the
+// in-order walk gives, however the buffers overlap. So it is for 8-bit output (32 bytes
+// from each 40) whose first row begins at or below its source's, in rows that advance no
+// faster than the source rows (dst_stride <= src_stride) and source rows at least an
+// output row apart (src_stride >= width): each group's output then ends before the next
+// group's source begins, and each row's output before the next row's source. In-place
+// conversion is the case.
+bool writes_trail_reads(const uint8_t* src, const uint8_t* dst, const Geometry& g) {
+  const uintptr_t first_src_row = reinterpret_cast<uintptr_t>(advance(src, g.src_offset));
+  const uintptr_t first_dst_row = reinterpret_cast<uintptr_t>(advance(dst, g.dst_offset));
+  return g.dst_sample_bytes == 1 && first_dst_row <= first_src_row &&
+         g.dst_stride <= g.src_stride && g.src_stride >= g.dst_row_bytes;
+}
+
 }  // namespace
 
 convert_rows_fn pick_kernel(const FormatKernels& kernels, const uint8_t* src, const uint8_t* dst,
@@ -61,7 +76,8 @@ convert_rows_fn pick_kernel(const FormatKernels& kernels, const uint8_t* src, co
   if (g.slice_rows <= 0) return kernels.in_order;
   const Span s = touched(src, g.src_offset, g.slice_rows, g.src_stride, g.src_row_bytes);
   const Span d = touched(dst, g.dst_offset, g.slice_rows, g.dst_stride, g.dst_row_bytes);
-  if (s.begin < d.end && d.begin < s.end) return kernels.in_order;
+  const bool overlap = s.begin < d.end && d.begin < s.end;
+  if (overlap && !writes_trail_reads(src, dst, g)) return kernels.in_order;
   const int64_t dst_stride = g.dst_stride < 0 ? -int64_t{g.dst_stride} : g.dst_stride;
   const int64_t frame_bytes = g.frame_rows * dst_stride;
   return frame_bytes > kStreamingFrameBytes ? kernels.streaming : kernels.fast;

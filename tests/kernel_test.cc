@@ -3,6 +3,7 @@
 // signs, and (for assembly kernels) the callee-saved registers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -223,6 +224,57 @@ TEST_P(EveryKernel, ReadsEachGroupBeforeWritingIt) {
     ASSERT_EQ(memory, expected) << "destination at source + " << dst_from_src;
   }
 }
+
+// The 8-bit kernels, which the plane walker also gives calls converted in place.
+class EveryEightBitKernel : public EveryKernel {};
+
+std::vector<KernelCase> eight_bit_kernels() {
+  std::vector<KernelCase> cases = all_kernels();
+  cases.erase(std::remove_if(cases.begin(), cases.end(),
+                             [](const KernelCase& c) { return c.out != Output::k8; }),
+              cases.end());
+  return cases;
+}
+
+TEST_P(EveryEightBitKernel, IsExactWrittenOverItsSourceFromAtOrBelowIt) {
+  // 8-bit output is shorter than its source (32 bytes from 40). Output that begins at or
+  // below its source, in rows that advance no faster than the source rows and no closer
+  // together than an output row, never lands on a source byte still to be read, so every
+  // kernel gives the separate-buffer result however many groups it keeps in flight: the
+  // walker gives such calls (in place among them) to the fast and streaming kernels too.
+  // The destination starts 64-byte aligned, so that streaming kernels stream.
+  const KernelCase& c = GetParam();
+  std::mt19937 rng(8);
+  for (const int groups : {1, 2, 4, 5, 9}) {
+    const int width = groups * 32, src_row = groups * 40, dst_row = groups * 32;
+    const struct {
+      int src_stride, dst_stride;
+    } strides[] = {{src_row, src_row},     {src_row + 8, src_row + 8}, {src_row, dst_row},
+                   {src_row + 8, dst_row + 3}, {dst_row, dst_row}};
+    for (const auto& st : strides) {
+      for (const int rows : {1, 3}) {
+        for (const int below : {0, 1, 8, 33, 64}) {
+          std::vector<uint8_t> memory(128 + below + rows * st.src_stride + 64);
+          qtest::fill_random(memory, rng);
+          const size_t dst_at = 64 - reinterpret_cast<uintptr_t>(memory.data()) % 64;
+          const size_t src_at = dst_at + below;
+          const std::vector<uint8_t> pristine = memory;
+          std::vector<uint8_t> expected = memory;
+          c.reference()(pristine.data() + src_at, expected.data() + dst_at, width, rows,
+                        st.src_stride - src_row, st.dst_stride - dst_row);
+          c.kernel()(memory.data() + src_at, memory.data() + dst_at, width, rows,
+                     st.src_stride - src_row, st.dst_stride - dst_row);
+          ASSERT_EQ(memory, expected)
+              << groups << " groups, " << rows << " rows, strides " << st.src_stride << "/"
+              << st.dst_stride << ", destination " << below << " bytes below the source";
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryEightBitKernel, testing::ValuesIn(eight_bit_kernels()),
+                         case_name);
 
 TEST_P(EveryKernel, StaysInsideRowsOfOneToNineGroupsFlushAgainstGuardPages) {
   // Kernels that convert several groups per step end a row with narrower steps; with 1 to

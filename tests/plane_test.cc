@@ -45,6 +45,37 @@ TEST(PickKernel, OverlappingBuffersGoGroupByGroup) {
   }
 }
 
+TEST(PickKernel, EightBitOutputWrittenOverItsOwnSourceGoesFast) {
+  // 32 output bytes per 40 source bytes: output whose first row begins at or below the
+  // source's, in rows that advance no faster and lie at least an output row apart, only
+  // ever lands on source bytes already read. Anything else that overlaps goes in order.
+  std::vector<uint8_t> memory(1 << 16);
+  uint8_t* base = memory.data() + (1 << 15);
+  const struct {
+    ptrdiff_t dst_from_src;
+    int src_stride, dst_stride, part;
+    convert_rows_fn expected;
+  } cases[] = {
+      {0, 80, 80, 0, fast},       // in place, equal strides
+      {0, 80, 64, 0, fast},       // in place, destination rows of the width
+      {0, 80, 64, 2, fast},       // the second half of it
+      {-5, 80, 64, 0, fast},      // the destination a little below the source
+      {0, 64, 64, 0, fast},       // source rows of the width: they overlap, reads only
+      {0, 80, -64, 0, fast},      // destination rows running down from the first source row
+      {1, 80, 80, 0, in_order},   // one byte above
+      {24, 80, -64, 0, in_order},
+      {0, 80, 81, 0, in_order},   // destination rows advancing faster
+      {0, 63, 63, 0, in_order},   // source rows closer together than an output row
+      {0, -80, -80, 0, in_order},
+  };
+  for (const auto& c : cases) {
+    const Geometry g = compute_geometry(64, 8, c.src_stride, c.dst_stride, c.part, 1);
+    EXPECT_EQ(pick_kernel(kKernels, base, base + c.dst_from_src, g), c.expected)
+        << "dst at src + " << c.dst_from_src << ", strides " << c.src_stride << "/"
+        << c.dst_stride << ", part " << c.part;
+  }
+}
+
 TEST(PickKernel, StreamsOnlyFramesFarLargerThanTheCaches) {
   // Only addresses are compared: two far apart, never dereferenced.
   const uint8_t* src = reinterpret_cast<const uint8_t*>(uintptr_t{0x10000000});
