@@ -20,59 +20,46 @@ void fast(const uint8_t*, uint8_t*, int, int, ptrdiff_t, ptrdiff_t) {}
 void streaming(const uint8_t*, uint8_t*, int, int, ptrdiff_t, ptrdiff_t) {}
 const FormatKernels kKernels = {in_order, fast, streaming};
 
-TEST(PickKernel, OverlappingBuffersGoGroupByGroup) {
+TEST(PickKernel, OverlappingBuffersGoGroupByGroupUnlessTheWritesTrailTheReads) {
+  // 8-bit output is 32 bytes per 40 source bytes: output whose first row begins at or
+  // below the source's, in rows that advance no faster and lie at least an output row
+  // apart, only ever lands on source bytes already read, and goes to the fast kernels.
+  // Anything else that overlaps goes in order.
   std::vector<uint8_t> memory(1 << 16);
   uint8_t* base = memory.data() + (1 << 15);
   const struct {
+    int bytes_per_sample;
     ptrdiff_t dst_from_src;
     int src_stride, dst_stride, part;
     convert_rows_fn expected;
   } cases[] = {
-      {0, 80, 64, 0, in_order},     // in place
-      {1, 80, 128, 0, in_order},    // one byte apart
-      {12 * 80, 80, 128, 0, fast},  // destination right after the source's last row
-      {12 * 80 - 1, 80, 128, 0, in_order},
-      {-12 * 128, 80, 128, 0, fast},  // destination right before the source
-      {-12 * 128 + 1, 80, 128, 0, in_order},
-      {6 * 80, 80, 128, 1, fast},       // the first half's source ends where dst begins
-      {-1000, -80, -128, 0, in_order},  // negative strides: spans run downwards
-      {-12 * 80 - 11 * 128 - 1, -80, -128, 0, fast},
+      {2, 0, 80, 64, 0, in_order},     // in place
+      {2, 1, 80, 128, 0, in_order},    // one byte apart
+      {2, 12 * 80, 80, 128, 0, fast},  // destination right after the source's last row
+      {2, 12 * 80 - 1, 80, 128, 0, in_order},
+      {2, -12 * 128, 80, 128, 0, fast},  // destination right before the source
+      {2, -12 * 128 + 1, 80, 128, 0, in_order},
+      {2, 6 * 80, 80, 128, 1, fast},       // the first half's source ends where dst begins
+      {2, -1000, -80, -128, 0, in_order},  // negative strides: spans run downwards
+      {2, -12 * 80 - 11 * 128 - 1, -80, -128, 0, fast},
+      {1, 0, 80, 80, 0, fast},      // in place, equal strides
+      {1, 0, 80, 64, 0, fast},      // in place, destination rows of the width
+      {1, 0, 80, 64, 2, fast},      // the second half of it
+      {1, -5, 80, 64, 0, fast},     // the destination a little below the source
+      {1, 0, 64, 64, 0, fast},      // source rows of the width: they overlap, reads only
+      {1, 0, 80, -64, 0, fast},     // destination rows running down from the first source row
+      {1, 1, 80, 80, 0, in_order},  // one byte above
+      {1, 24, 80, -64, 0, in_order},
+      {1, 0, 80, 81, 0, in_order},  // destination rows advancing faster
+      {1, 0, 63, 63, 0, in_order},  // source rows closer together than an output row
+      {1, 0, -80, -80, 0, in_order},
   };
   for (const auto& c : cases) {
-    const Geometry g = compute_geometry(64, 8, c.src_stride, c.dst_stride, c.part, 2);
+    const Geometry g =
+        compute_geometry(64, 8, c.src_stride, c.dst_stride, c.part, c.bytes_per_sample);
     EXPECT_EQ(pick_kernel(kKernels, base, base + c.dst_from_src, g), c.expected)
-        << "dst at src + " << c.dst_from_src << ", strides " << c.src_stride << "/" << c.dst_stride;
-  }
-}
-
-TEST(PickKernel, EightBitOutputWrittenOverItsOwnSourceGoesFast) {
-  // 32 output bytes per 40 source bytes: output whose first row begins at or below the
-  // source's, in rows that advance no faster and lie at least an output row apart, only
-  // ever lands on source bytes already read. Anything else that overlaps goes in order.
-  std::vector<uint8_t> memory(1 << 16);
-  uint8_t* base = memory.data() + (1 << 15);
-  const struct {
-    ptrdiff_t dst_from_src;
-    int src_stride, dst_stride, part;
-    convert_rows_fn expected;
-  } cases[] = {
-      {0, 80, 80, 0, fast},       // in place, equal strides
-      {0, 80, 64, 0, fast},       // in place, destination rows of the width
-      {0, 80, 64, 2, fast},       // the second half of it
-      {-5, 80, 64, 0, fast},      // the destination a little below the source
-      {0, 64, 64, 0, fast},       // source rows of the width: they overlap, reads only
-      {0, 80, -64, 0, fast},      // destination rows running down from the first source row
-      {1, 80, 80, 0, in_order},   // one byte above
-      {24, 80, -64, 0, in_order},
-      {0, 80, 81, 0, in_order},   // destination rows advancing faster
-      {0, 63, 63, 0, in_order},   // source rows closer together than an output row
-      {0, -80, -80, 0, in_order},
-  };
-  for (const auto& c : cases) {
-    const Geometry g = compute_geometry(64, 8, c.src_stride, c.dst_stride, c.part, 1);
-    EXPECT_EQ(pick_kernel(kKernels, base, base + c.dst_from_src, g), c.expected)
-        << "dst at src + " << c.dst_from_src << ", strides " << c.src_stride << "/"
-        << c.dst_stride << ", part " << c.part;
+        << 8 * c.bytes_per_sample << "-bit, dst at src + " << c.dst_from_src << ", strides "
+        << c.src_stride << "/" << c.dst_stride << ", part " << c.part;
   }
 }
 
