@@ -207,9 +207,9 @@ TEST_P(EveryKernel, ReadsEachGroupBeforeWritingIt) {
   // Output written over the source, before it (in place and below) or after it, where a
   // group's output lands on the source of the groups after it: only a kernel that reads
   // all 40 bytes of a group before its first store, group after group, gets this right.
-  // The plane walker gives overlapping calls to the in-order kernels alone.
+  // The plane walker gives such calls to the in-order kernels alone.
   const KernelCase& c = GetParam();
-  if (!c.in_order) GTEST_SKIP() << "only for calls whose buffers do not overlap";
+  if (!c.in_order) GTEST_SKIP() << "only for calls whose writes stay behind their reads";
   std::mt19937 rng(7);
   constexpr int kGroups = 5;
   for (const int dst_from_src : {-24, -16, -8, -1, 0, 1, 8, 9, 24, 40, 41, 63}) {
