@@ -17,6 +17,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -265,9 +266,24 @@ double median(std::vector<double> v) {
   return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Colours as Google Benchmark's own console has them: --benchmark_color=true or false, by
+// default only on a terminal. A reporter of one's own is otherwise always in colour.
+benchmark::ConsoleReporter::OutputOptions console_options(int argc, char** argv) {
+  const std::string flag = "--benchmark_color=";
+  std::string color = "auto";
+  for (int i = 1; i < argc; ++i) {
+    if (strncmp(argv[i], flag.c_str(), flag.size()) == 0) color = argv[i] + flag.size();
+  }
+  const bool on = color == "auto" ? isatty(STDOUT_FILENO) != 0
+                                  : color == "true" || color == "yes" || color == "1";
+  return on ? benchmark::ConsoleReporter::OO_ColorTabular : benchmark::ConsoleReporter::OO_Tabular;
+}
+
 // The console output, plus every run's speed kept for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
+  using ConsoleReporter::ConsoleReporter;
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       const auto speed = run.counters.find("bytes_per_second");
@@ -321,7 +337,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  SummaryReporter reporter;
+  SummaryReporter reporter(console_options(argc, argv));
   const quendral::KernelSet* const* sets;
   const int count = quendral::usable_kernel_sets(&sets);
   for (const FrameSize& f : kFrames) {
