@@ -3,13 +3,15 @@
 // signs, and (for assembly kernels) the callee-saved registers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "kernels.h"
-#include "support/guarded.h"
+#include "support/guarded_buffer.h"
+#include "support/kernel_set.h"
 #include "support/packed10.h"
 
 namespace {
@@ -23,6 +25,7 @@ struct KernelCase {
   const char* variant;
   convert_rows_fn fn;
   bool in_order;
+  bool usable;  // the CPU runs the set
 
   convert_rows_fn kernel() const { return fn; }
   convert_rows_fn reference() const {
@@ -37,18 +40,20 @@ void PrintTo(const KernelCase& c, std::ostream* os) {
   *os << c.set << (c.out == Output::k16 ? " to16 " : " to8 ") << c.variant;
 }
 
-// Every distinct kernel the build carries and the CPU can run.
+// Every distinct kernel the build carries; those of a set the CPU does not run are skipped.
 std::vector<KernelCase> all_kernels() {
   const quendral::KernelSet* const* sets;
-  const int count = quendral::usable_kernel_sets(&sets);
+  const int count = quendral::built_kernel_sets(&sets);
+  const int usable = quendral::usable_kernel_sets(&sets);
   std::vector<KernelCase> cases;
   for (int i = 0; i < count; ++i) {
     for (const Output out : {Output::k16, Output::k8}) {
       const quendral::FormatKernels& k = out == Output::k16 ? sets[i]->to16 : sets[i]->to8;
-      cases.push_back({sets[i]->name, out, "in_order", k.in_order, true});
-      if (k.fast != k.in_order) cases.push_back({sets[i]->name, out, "fast", k.fast, false});
+      const bool runs = i < usable;
+      cases.push_back({sets[i]->name, out, "in_order", k.in_order, true, runs});
+      if (k.fast != k.in_order) cases.push_back({sets[i]->name, out, "fast", k.fast, false, runs});
       if (k.streaming != k.fast && k.streaming != k.in_order) {
-        cases.push_back({sets[i]->name, out, "streaming", k.streaming, false});
+        cases.push_back({sets[i]->name, out, "streaming", k.streaming, false, runs});
       }
     }
   }
@@ -117,7 +122,12 @@ std::vector<uint8_t> row_with(const std::vector<uint8_t>& group, Placement p, st
   return row;
 }
 
-class EveryKernel : public testing::TestWithParam<KernelCase> {};
+class EveryKernel : public testing::TestWithParam<KernelCase> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().usable) GTEST_SKIP() << qtest::unusable_set_message(GetParam().set);
+  }
+};
 
 TEST_P(EveryKernel, ConvertsHandPickedGroupsLikeTheBitModel) {
   const KernelCase& c = GetParam();
@@ -232,9 +242,9 @@ TEST_P(EveryKernel, ReadsEachGroupBeforeWritingIt) {
   // Output written over the source, before it (in place and below) or after it, where a
   // group's output lands on the source of the groups after it: only a kernel that reads
   // all 40 bytes of a group before its first store, group after group, gets this right.
-  // The plane walker gives overlapping calls to the in-order kernels alone.
+  // The plane walker gives such calls to the in-order kernels alone.
   const KernelCase& c = GetParam();
-  if (!c.in_order) GTEST_SKIP() << "only for calls whose buffers do not overlap";
+  if (!c.in_order) GTEST_SKIP() << "only for calls whose writes stay behind their reads";
   std::mt19937 rng(7);
   constexpr int kGroups = 5;
   for (const int dst_from_src : {-24, -16, -8, -1, 0, 1, 8, 9, 24, 40, 41, 63}) {
@@ -250,62 +260,82 @@ TEST_P(EveryKernel, ReadsEachGroupBeforeWritingIt) {
   }
 }
 
-TEST_P(EveryKernel, ConvertsEightBitsInPlaceAndBelowTheSource) {
-  // Eight-bit output at or below its source, destination rows no further apart than the
-  // source rows, each source row at least as long as its output: no output byte reaches a
-  // source byte not yet read, so every kernel, those that read ahead of the groups they
-  // store included, gives what the group-by-group model gives, as long as it reads no row
-  // before the one above it is written.
+// The 8-bit kernels, which the plane walker also gives calls converted in place.
+class EveryEightBitKernel : public EveryKernel {};
+
+std::vector<KernelCase> eight_bit_kernels() {
+  std::vector<KernelCase> cases = all_kernels();
+  cases.erase(std::remove_if(cases.begin(), cases.end(),
+                             [](const KernelCase& c) { return c.out != Output::k8; }),
+              cases.end());
+  return cases;
+}
+
+TEST_P(EveryEightBitKernel, IsExactWrittenOverItsSourceFromAtOrBelowIt) {
+  // 8-bit output is shorter than its source (32 bytes from 40). Output that begins at or
+  // below its source, in rows that advance no faster than the source rows and no closer
+  // together than an output row, never lands on a source byte still to be read, so every
+  // kernel gives the separate-buffer result however many groups it keeps in flight: the
+  // walker gives such calls (in place among them) to the fast and streaming kernels too.
+  // The destination starts 64-byte aligned, so that streaming kernels stream.
   const KernelCase& c = GetParam();
-  if (c.out != Output::k8) GTEST_SKIP() << "sixteen-bit output is longer than its source";
-  std::mt19937 rng(11);
-  constexpr int kHeight = 2, kRows = 3;  // a frame of height 2 has 3 rows
-  for (int groups = 1; groups <= 9; ++groups) {
-    const int width = groups * 32;
-    for (const int src_stride : {groups * 40, groups * 40 + 5}) {
-      for (const int dst_stride : {src_stride, width}) {
-        for (const int dst_below_src : {0, 1, 8, 40}) {
-          std::vector<uint8_t> memory(dst_below_src + kRows * src_stride + 64);
+  std::mt19937 rng(8);
+  for (const int groups : {1, 2, 4, 5, 9}) {
+    const int width = groups * 32, src_row = groups * 40, dst_row = groups * 32;
+    const struct {
+      int src_stride, dst_stride;
+    } strides[] = {{src_row, src_row},     {src_row + 8, src_row + 8}, {src_row, dst_row},
+                   {src_row + 8, dst_row + 3}, {dst_row, dst_row}};
+    for (const auto& st : strides) {
+      for (const int rows : {1, 3}) {
+        for (const int below : {0, 1, 8, 33, 64}) {
+          std::vector<uint8_t> memory(128 + below + rows * st.src_stride + 64);
           qtest::fill_random(memory, rng);
+          const size_t dst_at = 64 - reinterpret_cast<uintptr_t>(memory.data()) % 64;
+          const size_t src_at = dst_at + below;
+          const std::vector<uint8_t> pristine = memory;
           std::vector<uint8_t> expected = memory;
-          qtest::model_call(c.out, expected.data() + dst_below_src, expected.data(), width,
-                            kHeight, src_stride, dst_stride, 0);
-          c.kernel()(memory.data() + dst_below_src, memory.data(), width, kRows,
-                     src_stride - groups * 40, dst_stride - width);
-          ASSERT_EQ(memory, expected) << groups << " groups, strides " << src_stride << "/"
-                                      << dst_stride << ", destination " << dst_below_src
-                                      << " bytes below the source";
+          c.reference()(pristine.data() + src_at, expected.data() + dst_at, width, rows,
+                        st.src_stride - src_row, st.dst_stride - dst_row);
+          c.kernel()(memory.data() + src_at, memory.data() + dst_at, width, rows,
+                     st.src_stride - src_row, st.dst_stride - dst_row);
+          ASSERT_EQ(memory, expected)
+              << groups << " groups, " << rows << " rows, strides " << st.src_stride << "/"
+              << st.dst_stride << ", destination " << below << " bytes below the source";
         }
       }
     }
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryEightBitKernel, testing::ValuesIn(eight_bit_kernels()),
+                         case_name);
+
 TEST_P(EveryKernel, StaysInsideRowsOfOneToNineGroupsFlushAgainstGuardPages) {
   // Kernels that convert several groups per step end a row with narrower steps; with 1 to
   // 9 groups every mix of wide and narrow steps at the end of a row comes up. Each row
   // ends (or begins) right at a PROT_NONE page, in both buffers, so a byte read or written
-  // past the row faults. Three rows: the skips move between the pages.
+  // past the row faults. Three rows two pages apart: the skips move between the pages.
   const KernelCase& c = GetParam();
   constexpr int kRows = 3;
+  const int64_t stride = 2 * static_cast<int64_t>(qtest::page_size());
   std::mt19937 rng(9);
   for (int groups = 1; groups <= 9; ++groups) {
     const ptrdiff_t src_bytes = groups * 40, dst_bytes = groups * c.dst_group_bytes();
     for (const bool flush_end : {true, false}) {
-      // Row r in slot r of both buffers.
-      const qtest::FencedRows src_slots(kRows, flush_end), dst_slots(kRows, flush_end);
+      qtest::GuardedBuffer src(qtest::row_ranges(0, kRows, stride, src_bytes), flush_end);
+      qtest::GuardedBuffer dst(qtest::row_ranges(0, kRows, stride, dst_bytes), flush_end);
       std::vector<std::vector<uint8_t>> src_rows(kRows, std::vector<uint8_t>(src_bytes));
       for (int r = 0; r < kRows; ++r) {
         qtest::fill_random(src_rows[r], rng);
-        std::memcpy(src_slots.row(r, src_bytes), src_rows[r].data(), src_bytes);
+        std::memcpy(src.origin() + r * stride, src_rows[r].data(), src_bytes);
       }
-      const ptrdiff_t skip = qtest::FencedRows::slot_stride();
-      c.kernel()(src_slots.row(0, src_bytes), dst_slots.row(0, dst_bytes), groups * 32, kRows,
-                 skip - src_bytes, skip - dst_bytes);
+      c.kernel()(src.origin(), dst.origin(), groups * 32, kRows, stride - src_bytes,
+                 stride - dst_bytes);
       for (int r = 0; r < kRows; ++r) {
         std::vector<uint8_t> expected(dst_bytes);
         c.reference()(src_rows[r].data(), expected.data(), groups * 32, 1, 0, 0);
-        const uint8_t* got = dst_slots.row(r, dst_bytes);
+        const uint8_t* got = dst.origin() + r * stride;
         ASSERT_EQ(std::vector<uint8_t>(got, got + dst_bytes), expected)
             << groups << " groups, row " << r << (flush_end ? ", flush at the end" : "");
       }
@@ -362,7 +392,7 @@ TEST(PortableKernel, MatchesTheBitModelOnRandomGroups) {
   ASSERT_STREQ(portable.name, "portable");
   for (const Output out : {Output::k16, Output::k8}) {
     const KernelCase c{"portable", out, "in_order",
-                       out == Output::k16 ? convert10to16_c : convert10to8_c, true};
+                       out == Output::k16 ? convert10to16_c : convert10to8_c, true, true};
     const quendral::FormatKernels& set = out == Output::k16 ? portable.to16 : portable.to8;
     const struct {
       const char* variant;
@@ -407,39 +437,25 @@ TEST(Dispatch, ANameAboveWhatTheCpuRunsGivesTheFastestUsableSet) {
   }
 }
 
-TEST(Dispatch, UsableSetsAreTheLeadingBuiltOnes) {
-  const quendral::KernelSet* const* built;
-  const quendral::KernelSet* const* usable;
-  const int built_count = quendral::built_kernel_sets(&built);
-  const int usable_count = quendral::usable_kernel_sets(&usable);
-  ASSERT_GE(usable_count, 1);
-  ASSERT_LE(usable_count, built_count);
-  for (int i = 0; i < usable_count; ++i) EXPECT_EQ(usable[i], built[i]);
-}
-
-#if defined(__x86_64__)
-TEST(Dispatch, X86SetsFollowTheCpuFeatures) {
+TEST(Dispatch, UsableSetsAreThoseTheCpuRuns) {
   // The compiler's own CPU detection, as an independent witness of the library's.
   const quendral::KernelSet* const* built;
-  const quendral::KernelSet* const* usable;
-  ASSERT_EQ(quendral::built_kernel_sets(&built), 4);
-  const char* const names[] = {"portable", "ssse3", "avx2", "avx512"};
-  for (int i = 0; i < 4; ++i) EXPECT_STREQ(built[i]->name, names[i]);
-  __builtin_cpu_init();
-  int expected = 1;
-  if (__builtin_cpu_supports("ssse3")) {
-    ++expected;
-    if (__builtin_cpu_supports("avx2")) {
-      ++expected;
-      if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-          __builtin_cpu_supports("avx512vbmi")) {
-        ++expected;
-      }
-    }
-  }
-  EXPECT_EQ(quendral::usable_kernel_sets(&usable), expected);
-}
+  const int count = quendral::built_kernel_sets(&built);
+#if defined(__x86_64__)
+  const std::vector<std::string> names = {"portable", "ssse3", "avx2", "avx512"};
+#elif defined(__arm__) || defined(__aarch64__)
+  const std::vector<std::string> names = {"portable", "neon"};
+#else
+  const std::vector<std::string> names = {"portable"};
 #endif
+  ASSERT_EQ(count, static_cast<int>(names.size()));
+  const quendral::KernelSet* const* usable;
+  const int usable_count = quendral::usable_kernel_sets(&usable);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(built[i]->name, names[i]);
+    EXPECT_EQ(i < usable_count, qtest::cpu_runs_kernel_set(built[i]->name)) << built[i]->name;
+  }
+}
 
 #if defined(__arm__) || defined(__aarch64__)
 // tests/support/<arch>/checked_call.S

@@ -9,8 +9,9 @@
  *     exact however the buffers overlap, in place included.
  * void convert10to16_neon_pairs, convert10to8_neon_pairs (same parameters);
  *     two groups per step, the next pair read while the current one is converted and
- *     stored: only for buffers that do not overlap. A row with an odd number of groups
- *     ends in one single-group step.
+ *     stored: for buffers that do not overlap, and for 8-bit output written at or below
+ *     its source (in place), whose writes stay behind the reads. A row with an odd number
+ *     of groups ends in one single-group step.
  *
  * `width` is a positive multiple of 32, `rows` at least 1. Nothing is read or written
  * outside the 40-byte groups of a row and their output. Only v0-v7 and v16-v31 and the

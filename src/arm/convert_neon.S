@@ -10,8 +10,9 @@
  *     exact however the buffers overlap, in place included.
  * void convert10to16_neon_pairs, convert10to8_neon_pairs (same parameters);
  *     two groups per step, each group's successor read before the group is stored: for
- *     buffers that do not overlap. Nothing of a row is read before the previous row is
- *     written, and nothing past the row's last group.
+ *     buffers that do not overlap, and for 8-bit output written at or below its source
+ *     (in place), whose writes stay behind the reads. Nothing of a row is read before the
+ *     previous row is written, and nothing past the row's last group.
  *
  * `width` is a positive multiple of 32, `rows` at least 1. Only d0-d7 and d16-d31 are
  * used, so the callee-saved d8-d15 need no saving.
