@@ -93,7 +93,6 @@ QUENDRALXXX_API void quendralxxx(unsigned char* src, unsigned char* dst, int wid
 QUENDRALXXX_API void quendralxxx7402(unsigned char* src, unsigned char* dst, int width, int height,
                                      int src_stride, int dst_stride, int part);
 
-#ifdef __cplusplus
 /*
  * Planes at any address and any row count, over the two functions above (inline: the
  * library exports nothing more).
@@ -257,6 +256,5 @@ inline bool quendralxxx7402_frame(const unsigned char* src_y, int src_stride_y,
                                    src_stride_uv, dst_y, dst_stride_y, dst_uv, dst_stride_uv,
                                    width, height, slice, slices);
 }
-#endif /* __cplusplus */
 
 #endif
