@@ -17,6 +17,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -34,7 +35,12 @@
 
 namespace {
 
-enum class Format { k16, k8 };
+// 8-bit output in place: the buffer of packed rows receives the bytes, at the same stride.
+enum class Format { k16, k8, k8InPlace };
+
+const char* format_name(Format format) {
+  return format == Format::k16 ? "to16" : format == Format::k8 ? "to8" : "to8_in_place";
+}
 
 struct FrameSize {
   int width, height;
@@ -52,16 +58,18 @@ std::string frame_name(const FrameSize& f) {
   return std::to_string(f.width) + "x" + std::to_string(f.height);
 }
 
-// What a call on rows packed tight (strides equal to the rows' bytes) converts: the
-// library's own geometry, for `part` as the exported functions take it.
+// What a call on rows packed tight (strides equal to the rows' bytes; in place, both the
+// packed row's) converts: the library's own geometry, for `part` as the exported functions
+// take it.
 quendral::Geometry geometry(const FrameSize& f, Format format, int part) {
   const int sample_bytes = format == Format::k16 ? 2 : 1;
   const quendral::Geometry rows =
       quendral::compute_geometry(f.width, f.height, 0, 0, part, sample_bytes);
+  const int64_t dst_stride = format == Format::k8InPlace ? rows.src_row_bytes : rows.dst_row_bytes;
   return quendral::compute_geometry(f.width, f.height, static_cast<int32_t>(rows.src_row_bytes),
-                                    static_cast<int32_t>(rows.dst_row_bytes), part, sample_bytes);
+                                    static_cast<int32_t>(dst_stride), part, sample_bytes);
 }
-int frame_rows(const FrameSize& f) { return quendral::frame_row_count(f.height); }
+int64_t frame_rows(const FrameSize& f) { return quendral::frame_row_count(f.height); }
 int src_stride(const FrameSize& f) { return geometry(f, Format::k16, 0).src_stride; }
 int dst_stride(const FrameSize& f, Format format) { return geometry(f, format, 0).dst_stride; }
 
@@ -187,8 +195,8 @@ void convert(Format format, const quendral::KernelSet& set, const FrameSize& f, 
     quendral::convert10to16(set, src, dst, f.width, f.height, src_stride(f), dst_stride(f, format),
                             part);
   } else {
-    quendral::convert10to8(set, src, dst, f.width, f.height, src_stride(f), dst_stride(f, format),
-                           part);
+    quendral::convert10to8(set, src, format == Format::k8InPlace ? src : dst, f.width, f.height,
+                           src_stride(f), dst_stride(f, format), part);
   }
 }
 
@@ -197,15 +205,15 @@ void convert(Format format, const quendral::KernelSet& set, const FrameSize& f, 
 void bench_frame(benchmark::State& state, const Case* c, Format format,
                  const quendral::KernelSet* set, FrameSize f, bool quarters) {
   const std::vector<BufferSet>& sets = buffer_sets(f);
-  // The destination bytes of the whole frame (part 0) or of its quarters (parts 3 to 6),
-  // as the conversion writes them: rows packed tight, so each is one run of bytes.
+  // As many bytes as the whole frame (part 0), or each of its quarters (parts 3 to 6),
+  // writes: one run of bytes, at the start of where the conversion writes.
   const quendral::Geometry whole = geometry(f, format, 0);
   quendral::Geometry quarter[4];
   for (int k = 0; k < 4; ++k) quarter[k] = geometry(f, format, 3 + k);
   auto copy = [&](const BufferSet& b, const quendral::Geometry& g) {
     const size_t first = static_cast<size_t>(g.dst_offset);
     memcpy(b.copy_to->data() + first, b.dst->data() + first,
-           static_cast<size_t>(g.slice_rows) * static_cast<size_t>(g.dst_stride));
+           static_cast<size_t>(g.slice_rows * g.dst_row_bytes));
   };
   std::unique_ptr<Crew> crew = quarters ? std::make_unique<Crew>() : nullptr;
   // A frame in cache takes well under a microsecond: each timed iteration converts it
@@ -239,7 +247,7 @@ void bench_frame(benchmark::State& state, const Case* c, Format format,
     seconds += elapsed;
   }
 
-  const double bytes = static_cast<double>(whole.slice_rows) * whole.dst_stride *
+  const double bytes = static_cast<double>(whole.slice_rows * whole.dst_row_bytes) *
                        frames_per_iteration * state.iterations();
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
   if (seconds <= 0) return;
@@ -258,9 +266,24 @@ double median(std::vector<double> v) {
   return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Colours as Google Benchmark's own console has them: --benchmark_color=true or false, by
+// default only on a terminal. A reporter of one's own is otherwise always in colour.
+benchmark::ConsoleReporter::OutputOptions console_options(int argc, char** argv) {
+  const std::string flag = "--benchmark_color=";
+  std::string color = "auto";
+  for (int i = 1; i < argc; ++i) {
+    if (strncmp(argv[i], flag.c_str(), flag.size()) == 0) color = argv[i] + flag.size();
+  }
+  const bool on = color == "auto" ? isatty(STDOUT_FILENO) != 0
+                                  : color == "true" || color == "yes" || color == "1";
+  return on ? benchmark::ConsoleReporter::OO_ColorTabular : benchmark::ConsoleReporter::OO_Tabular;
+}
+
 // The console output, plus every run's speed kept for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
+  using ConsoleReporter::ConsoleReporter;
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       const auto speed = run.counters.find("bytes_per_second");
@@ -283,7 +306,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     printf(
         "\nGB/s of output (median of the repetitions). x memcpy: over memcpy of the same bytes "
         "on as\nmany threads, in the same run; x portable: over the portable kernels.\n");
-    printf("%-5s %-10s %-7s %-9s %8s %8s %9s %11s\n", "func", "frame", "threads", "kernels", "GB/s",
+    printf("%-12s %-10s %-7s %-9s %8s %8s %9s %11s\n", "func", "frame", "threads", "kernels", "GB/s",
            "memcpy", "x memcpy", "x portable");
     for (const std::string& name : order) {
       const auto found = speeds_.find(name);
@@ -291,7 +314,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       const Case& c = cases.at(name);
       if (c.set == "memcpy") continue;
       const double speed = median(found->second);
-      printf("%-5s %-10s %-7s %-9s %8.2f", c.function.c_str(), c.frame.c_str(), c.threads.c_str(),
+      printf("%-12s %-10s %-7s %-9s %8.2f", c.function.c_str(), c.frame.c_str(), c.threads.c_str(),
              c.set.c_str(), speed / 1e9);
       const auto baseline = memcpy_speed.find(c.key());
       if (baseline != memcpy_speed.end()) {
@@ -314,16 +337,16 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  SummaryReporter reporter;
+  SummaryReporter reporter(console_options(argc, argv));
   const quendral::KernelSet* const* sets;
   const int count = quendral::usable_kernel_sets(&sets);
   for (const FrameSize& f : kFrames) {
     for (const bool quarters : {false, true}) {
-      for (const Format format : {Format::k16, Format::k8}) {
+      for (const Format format : {Format::k16, Format::k8, Format::k8InPlace}) {
         // memcpy first: the kernel sets after it are compared with it.
         for (int i = -1; i < count; ++i) {
           const quendral::KernelSet* set = i < 0 ? nullptr : sets[i];
-          const Case c = {format == Format::k16 ? "to16" : "to8", frame_name(f),
+          const Case c = {format_name(format), frame_name(f),
                           quarters ? "4" : "1", set == nullptr ? "memcpy" : set->name};
           const std::string name =
               c.function + "/" + c.frame + (quarters ? "/4_threads/" : "/1_thread/") + c.set;

@@ -1,6 +1,6 @@
-# What `cmake --install` puts in place: the library under its SONAME, the header, a CMake
-# package (find_package(quendralxxx CONFIG) gives quendralxxx::quendralxxx) and a
-# pkg-config file. Both package files find the prefix relative to themselves, so an
+# What `cmake --install` puts in place: the library under its SONAME, the header, the
+# licence, a CMake package (find_package(quendralxxx CONFIG) gives quendralxxx::quendralxxx)
+# and a pkg-config file. Both package files find the prefix relative to themselves, so an
 # installed tree may be moved or staged with DESTDIR.
 include(CMakePackageConfigHelpers)
 
@@ -13,6 +13,7 @@ install(TARGETS quendralxxx EXPORT quendralxxxTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/quendralxxx.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 install(EXPORT quendralxxxTargets
   NAMESPACE quendralxxx::

@@ -5,6 +5,9 @@ set(QUENDRAL_QEMU qemu-arm)
 foreach(lang C CXX ASM)
   set(CMAKE_${lang}_FLAGS_INIT "-march=armv7-a -mfpu=neon -mfloat-abi=hard")
 endforeach()
+# Without it, g++ notes at every std::vector iterator passed by value that GCC 7.1 changed
+# how such arguments are passed: nothing here links code built by an older GCC.
+string(APPEND CMAKE_CXX_FLAGS_INIT " -Wno-psabi")
 set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
 set(CMAKE_ASM_COMPILER arm-linux-gnueabihf-gcc)

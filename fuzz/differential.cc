@@ -8,15 +8,17 @@
 
 #include "convert.h"
 #include "fuzz_input.h"
-#include "guarded_buffer.h"
 #include "kernels.h"
 #include "support/frame.h"
+#include "support/guarded_buffer.h"
 #include "support/packed10.h"
 
 namespace qfuzz {
 namespace {
 
+using qtest::GuardedBuffer;
 using qtest::Output;
+using qtest::Range;
 
 // What a call writes to stderr, captured by pointing the stdio stream at memory for the
 // call's duration. File descriptor 2 itself stays where it is, so a sanitizer's or the
@@ -74,10 +76,8 @@ Touched touched_by(const qtest::Call& c, bool touches) {
   Touched t;
   if (!touches) return t;
   const qtest::SliceRows slice = qtest::slice_rows(c.height, c.part);
-  for (int64_t r = slice.first; r < slice.first + slice.count; ++r) {
-    t.src.push_back({r * c.src_stride, r * c.src_stride + c.src_row_bytes()});
-    t.dst.push_back({r * c.dst_stride, r * c.dst_stride + c.dst_row_bytes()});
-  }
+  t.src = qtest::row_ranges(slice.first, slice.count, c.src_stride, c.src_row_bytes());
+  t.dst = qtest::row_ranges(slice.first, slice.count, c.dst_stride, c.dst_row_bytes());
   return t;
 }
 

@@ -1,24 +1,63 @@
 /*
  * libquendralxxx: packed 10-bit 4:2:0 frames to 16-bit (P010) or 8-bit (NV12) samples.
  *
- * A frame of `height` rows is a full-height plane followed by a half-height plane of the
- * same row length at the same stride: 1.5 x `height` rows (truncated) of `width` samples.
- * A source row holds `width` 10-bit samples packed least significant bit first, four
- * samples in five bytes; sample k is bits 10k..10k+9 of the row's bit stream.
+ * Frame. A frame of `height` rows is a full-height plane followed by a half-height plane of
+ * the same row length at the same stride: R = floor(1.5 x `height`) rows of `width`
+ * samples, all alike. A source row holds `width` 10-bit samples packed least significant
+ * bit first, four samples in five bytes (sample k is bits 10k..10k+9 of the row's bit
+ * stream): ceil(10 x `width` / 8) bytes. An output row is 2 x `width` bytes (16-bit) or
+ * `width` bytes (8-bit).
  *
- * `part` selects what one call converts: 1 and 2 the first and second half of the rows,
- * 3 to 6 the four quarters, any other value the whole frame. Slices of one frame may be
- * converted at the same time from different threads (halves or quarters, not both).
+ * Odd sizes. A 4:2:0 frame of odd `height` has ceil(height / 2) chroma rows, and one of odd
+ * `width` chroma rows of 2 x ceil(width / 2) samples; these functions convert
+ * floor(height / 2) chroma rows of `width` samples, so they miss the last chroma row or the
+ * last sample of each chroma row. Convert such frames with quendralxxx_frame() or
+ * quendralxxx7402_frame(), which take the two planes separately.
  *
- * Strides are in bytes and may be negative, larger than a row (the gap bytes are neither
- * read nor written) or zero. No alignment is required. Only the ceil(10 x width / 8)
- * source bytes and the first 2 x width (16-bit) or width (8-bit) destination bytes of each
- * selected row are touched.
+ * Buffers. Row r (from 0) is read at src + r x `src_stride` and written at
+ * dst + r x `dst_stride`; a negative stride runs the rows towards lower addresses from the
+ * pointer, each row still running upwards. Each buffer must span (R - 1) x |stride| + row
+ * bytes: for a non-negative stride from the pointer up, for a negative one from
+ * pointer - (R - 1) x |stride| up to pointer + row bytes. A call touches only the row bytes
+ * of the rows it converts: gap bytes between rows are neither read nor written.
+ * Nothing needs to be aligned; strides may be zero or overlap rows. `src` is only read (it
+ * is not const because the exported names encode the parameter types and must stay).
  *
- * The functions keep no state, allocate nothing and are safe to call from any thread.
+ * Slices (`part`, QUENDRAL_PART_*). 1 and 2 convert the first and second half of the R
+ * rows, 3 to 6 the four quarters, any other value the whole frame: slice k of n converts
+ * rows floor(k R / n) to floor((k + 1) R / n) - 1, so the halves, or the quarters, tile any
+ * frame on whole rows and together write what one whole-frame call writes.
+ *
+ * Threads. The functions keep no state, take no locks and start no threads: calls on
+ * buffers that do not overlap may run at once. The slices of one frame may run at once,
+ * one call per slice (halves or quarters, never a half and a quarter of one frame):
+ * - with separate source and destination buffers, when each stride is at least its row;
+ * - in place (8-bit), when the strides are equal and at least the packed row
+ *   ceil(10 x `width` / 8).
+ * Slices converted in place otherwise (a `dst_stride` below `src_stride`, or equal strides
+ * from `width` up to the packed row) must run one after another in ascending order: a
+ * slice's output reaches into the source rows of the slice before it.
+ *
+ * Stores. On x86-64 a frame whose destination spans more than 8 MiB (R x |dst_stride|) is
+ * written with non-temporal stores, which bypass the caches (the call fences them before
+ * it returns): its output is not in the cache for the next stage, which for a frame that
+ * large it would mostly not be anyway.
+ *
+ * Refusals. There are no error codes. A `width` or `height` that is not positive, and
+ * quendralxxx() with `src` equal to `dst`, convert nothing and write one line to stderr
+ * (on Android, stderr goes nowhere unless the process redirects it).
+ *
+ * Kernels. The fastest instruction set the CPU runs is chosen at the first call. The
+ * environment variable QUENDRAL_CPU can force a lower one (portable; neon on ARM; ssse3,
+ * avx2, avx512 on x86-64), for tests and for chasing a problem; a name above what the CPU
+ * runs, or an unknown one, leaves the fastest.
  */
 #ifndef QUENDRALXXX_H
 #define QUENDRALXXX_H
+
+#ifndef __cplusplus
+#error "quendralxxx.h is C++: the functions are exported with C++ linkage (_Z11quendralxxxPhS_iiiii, _Z15quendralxxx7402PhS_iiiii); include it from C++"
+#endif
 
 #if defined(_WIN32)
 #define QUENDRALXXX_API
@@ -26,17 +65,34 @@
 #define QUENDRALXXX_API __attribute__((visibility("default")))
 #endif
 
+/* Values of `part`. Any value outside 1 to 6 converts the whole frame. */
+enum {
+  QUENDRAL_PART_WHOLE = 0,
+  QUENDRAL_PART_FIRST_HALF = 1,
+  QUENDRAL_PART_SECOND_HALF = 2,
+  QUENDRAL_PART_FIRST_QUARTER = 3,
+  QUENDRAL_PART_SECOND_QUARTER = 4,
+  QUENDRAL_PART_THIRD_QUARTER = 5,
+  QUENDRAL_PART_FOURTH_QUARTER = 6
+};
+
 /* Each sample becomes a little-endian 16-bit word holding sample x 64 (P010 layout).
- * `src` equal to `dst` is refused with a message on stderr; nothing is touched. */
+ * `src` equal to `dst` is refused before anything else is looked at: nothing is touched
+ * and the 55 bytes "zq_debug convert10to16_neon src can't same as dst !!! \n" go to stderr.
+ * That text, its name of a NEON routine on every CPU and its grammar included, is what
+ * this function has always written, and callers match it byte for byte. Buffers that
+ * overlap at another address are converted as if group by group (32 samples) in
+ * ascending order. */
 QUENDRALXXX_API void quendralxxx(unsigned char* src, unsigned char* dst, int width, int height,
                                  int src_stride, int dst_stride, int part);
 
-/* Each sample becomes one byte holding sample >> 2 (NV12 layout). `dst` may equal `src`
- * for in-place conversion when `dst_stride` <= `src_stride` and `src_stride` >= `width`. */
+/* Each sample becomes one byte holding sample >> 2 (NV12 layout). In place (`dst` equal to
+ * `src`), a call writes what it would write into a separate buffer when
+ * `dst_stride` <= `src_stride` and `src_stride` >= `width`; for its slices see Threads
+ * above. Other overlaps are converted as if group by group in ascending order. */
 QUENDRALXXX_API void quendralxxx7402(unsigned char* src, unsigned char* dst, int width, int height,
                                      int src_stride, int dst_stride, int part);
 
-#ifdef __cplusplus
 /*
  * Planes at any address and any row count, over the two functions above (inline: the
  * library exports nothing more).
@@ -83,8 +139,9 @@ typedef void exported_conversion(unsigned char*, unsigned char*, int, int, int, 
  * [0, rows): src + r src_stride == dst + r dst_stride. */
 inline bool row_onto_itself(const unsigned char* src, int src_stride, const unsigned char* dst,
                             int dst_stride, int64_t rows) {
-  const int64_t gap = static_cast<int64_t>(reinterpret_cast<uintptr_t>(dst) -
-                                           reinterpret_cast<uintptr_t>(src));
+  /* The distance as a signed number of the pointers' own width, then widened. */
+  const int64_t gap = static_cast<intptr_t>(reinterpret_cast<uintptr_t>(dst) -
+                                            reinterpret_cast<uintptr_t>(src));
   const int64_t step = static_cast<int64_t>(src_stride) - dst_stride;
   if (step == 0) return gap == 0;
   if (gap % step != 0) return false;
@@ -199,6 +256,5 @@ inline bool quendralxxx7402_frame(const unsigned char* src_y, int src_stride_y,
                                    src_stride_uv, dst_y, dst_stride_y, dst_uv, dst_stride_uv,
                                    width, height, slice, slices);
 }
-#endif /* __cplusplus */
 
 #endif

@@ -3,19 +3,18 @@
 # runs, beside memcpy of the same output bytes, with a summary of speeds and ratios at
 # the end. Takes a few minutes; options go to the benchmark, e.g.
 #   scripts/bench.sh --benchmark_filter=3840x2160
+# The build prints nothing unless it fails; its logs are build/host/*.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-source scripts/install-missing.sh
-need_command cmake cmake
-need_command ninja ninja-build
-need_command g++ g++
-need_file /usr/src/googletest/CMakeLists.txt googletest  # the host preset builds the tests
+source scripts/common.sh
+need_host_preset
 need_file /usr/include/benchmark/benchmark.h libbenchmark-dev
 install_missing
 
-cmake --preset host >/dev/null
-cmake --build --preset host --target quendral_bench
+echo "building the benchmark (host preset)..." >&2
+quietly build/host/configure.log cmake --preset host
+quietly build/host/build.log cmake --build --preset host --target quendral_bench -j "$(build_jobs)"
 # Ten short repetitions of every case, interleaved at random so that a change in the
 # machine's load spreads over all cases; the summary takes the median of each.
 exec build/host/bench/quendral_bench --benchmark_repetitions=10 \

@@ -20,17 +20,13 @@ while [ $# -gt 0 ]; do
 done
 width=${size%x*} height=${size#*x}
 
-source scripts/install-missing.sh
-need_command cmake cmake
-need_command ninja ninja-build
-need_command g++ g++
-need_file /usr/src/googletest/CMakeLists.txt googletest  # the host preset builds the tests
-need_command pkg-config pkg-config
-need_gstreamer
+source scripts/common.sh
+need_host_preset
 install_missing
 
-cmake --preset host >/dev/null
-cmake --build --preset host --target gstquendral >/dev/null
+echo "building the plugin (host preset)..." >&2
+quietly build/host/configure.log cmake --preset host
+quietly build/host/build.log cmake --build --preset host --target gstquendral -j "$(build_jobs)"
 work=build/host/gst-bench
 mkdir -p "$work"
 export GST_PLUGIN_PATH=$PWD/build/host/gst GST_REGISTRY_1_0=$PWD/$work/registry.bin

@@ -2,46 +2,72 @@
 # Configures, builds and tests every preset: host, asan, tsan, valgrind (the host build's
 # tests under valgrind memcheck), fuzz (the corpus and a bounded libFuzzer run, 60 s or
 # QUENDRAL_FUZZ_SECONDS), armv7 and arm64 (g++), and armv7-clang and arm64-clang (clang with
-# its integrated assembler, as the NDK builds), the ARM ones under qemu. Installs what it is
-# missing from Debian's packages first.
+# its integrated assembler and lld, as the NDK builds), the ARM ones under qemu. First
+# installs from Debian's packages what the presets asked for need and the machine lacks.
+# Configure and build print nothing unless they fail (their logs are build/PRESET/*.log);
+# each preset ends with its time.
 #   scripts/test.sh [preset...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+all=(host asan tsan valgrind fuzz armv7 arm64 armv7-clang arm64-clang)
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(host asan tsan valgrind fuzz armv7 arm64 armv7-clang arm64-clang)
+[ ${#presets[@]} -gt 0 ] || presets=("${all[@]}")
 
-source scripts/install-missing.sh
-need_command cmake cmake
-need_command ninja ninja-build
-need_command g++ g++
-need_file /usr/src/googletest/CMakeLists.txt googletest  # the host preset builds the tests
-need_command clang clang
-need_command clang++-14 clang-14
-need_command pkg-config pkg-config
-need_command arm-linux-gnueabihf-g++ g++-arm-linux-gnueabihf
-need_command aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
-need_command qemu-arm qemu-user
-need_command qemu-aarch64 qemu-user
-need_command valgrind valgrind
-need_file /usr/include/CLI/CLI.hpp libcli11-dev
-need_file /usr/include/png.h libpng-dev
-need_file /usr/include/benchmark/benchmark.h libbenchmark-dev  # bench/, host only
-need_gstreamer  # gst/, host builds
-# libFuzzer and the other sanitizer run-times of clang 14
-need_file "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" libclang-rt-14-dev
+source scripts/common.sh
+need_host_preset  # every preset but the cross ones configures it; cheap to have
+for preset in "${presets[@]}"; do
+  case $preset in
+    host)
+      need_command pkg-config pkg-config                             # the install test
+      need_file /usr/include/benchmark/benchmark.h libbenchmark-dev  # bench/
+      ;;
+    asan | tsan) ;;
+    valgrind) need_command valgrind valgrind ;;
+    fuzz)
+      need_command clang++-14 clang-14
+      # libFuzzer and the other sanitizer run-times of clang 14
+      need_file "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" \
+        libclang-rt-14-dev
+      ;;
+    armv7 | armv7-clang)
+      need_command arm-linux-gnueabihf-g++ g++-arm-linux-gnueabihf
+      need_command qemu-arm qemu-user
+      ;;&
+    arm64 | arm64-clang)
+      need_command aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
+      need_command qemu-aarch64 qemu-user
+      ;;&
+    *-clang)
+      need_command clang clang
+      need_command ld.lld lld
+      ;;
+    armv7 | arm64) ;;
+    *)
+      echo "unknown preset: $preset (the presets are: ${all[*]})" >&2
+      exit 2
+      ;;
+  esac
+done
 install_missing
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=$(build_jobs)
+duration() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
+times=()
 for preset in "${presets[@]}"; do
   echo "=== $preset"
+  start=$SECONDS
   configure=$preset
   [ "$preset" != valgrind ] || configure=host  # the host build, its tests under valgrind
-  cmake --preset "$configure" >/dev/null
-  cmake --build --preset "$configure" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
+  quietly "build/$configure/configure.log" cmake --preset "$configure"
+  quietly "build/$configure/build.log" cmake --build --preset "$configure" -j "$jobs"
+  built=$SECONDS
+  ctest --preset "$preset" -j "${CTEST_PARALLEL_LEVEL:-$jobs}"
   # What the soak, the corpus replay and the fuzzer did, from the log ctest keeps.
   log=build/$configure/Testing/Temporary/LastTest.log
   [ ! -f "$log" ] || grep -hE '^(soak seed|replayed [0-9]+ inputs|Done [0-9]+ runs|stat::number_of_executed_units)' "$log" || true
+  times+=("$preset $(duration $((SECONDS - start))) (build $(duration $((built - start))), tests $(duration $((SECONDS - built))))")
+  echo "--- $preset passed in ${times[-1]#"$preset "}"
 done
-echo "all presets passed: ${presets[*]}"
+echo "all presets passed:"
+printf '  %s\n' "${times[@]}"

@@ -16,12 +16,10 @@ namespace {
 constexpr FormatKernels all_calls(convert_rows_fn kernel) { return {kernel, kernel, kernel}; }
 
 const KernelSet kPortable = {"portable", all_calls(convert10to16_c), all_calls(convert10to8_c)};
-#if defined(__arm__)
-const KernelSet kNeon = {"neon", all_calls(convert10to16_neon), all_calls(convert10to8_neon)};
-#endif
-#if defined(__aarch64__)
-// Streaming stores are not used: whether STNP beats the ordinary stores of the pair
-// kernels for frames larger than the caches has not been measured on devices.
+#if defined(__arm__) || defined(__aarch64__)
+// Streaming stores are not used: 32-bit ARM has no non-temporal store, and whether
+// AArch64's STNP beats the ordinary stores of the pair kernels for frames larger than the
+// caches has not been measured on devices.
 const KernelSet kNeon = {
     "neon",
     {convert10to16_neon, convert10to16_neon_pairs, convert10to16_neon_pairs},

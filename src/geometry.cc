@@ -2,13 +2,8 @@
 
 namespace quendral {
 
-int32_t frame_row_count(int32_t height) {
-  // The product of an int and 1.5 is exact in double precision; only the conversion back
-  // can fall outside 32 bits, and it saturates instead of being undefined.
-  const double rows = static_cast<double>(height) * 1.5;
-  if (rows >= 2147483647.0) return INT32_MAX;
-  if (rows <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(rows);  // truncates toward zero
+int64_t frame_row_count(int32_t height) {
+  return int64_t{height} + height / 2;  // the division truncates toward zero, as 1.5 x does
 }
 
 Geometry compute_geometry(int32_t width, int32_t height, int32_t src_stride, int32_t dst_stride,
@@ -29,20 +24,20 @@ Geometry compute_geometry(int32_t width, int32_t height, int32_t src_stride, int
     slices = 4;
     index = selector - 2;
   }
-  const int64_t rows = g.frame_rows;
-  const int64_t first = index * rows / slices;
-  const int64_t end = (index + 1) * rows / slices;
-  g.first_row = static_cast<int32_t>(first);
-  g.slice_rows = static_cast<int32_t>(end - first);
+  const int64_t first = index * g.frame_rows / slices;
+  const int64_t end = (index + 1) * g.frame_rows / slices;
+  g.slice_rows = end - first;
   g.src_offset = first * src_stride;
   g.dst_offset = first * dst_stride;
 
   g.group_width = width - width % kGroupSamples;
   g.tail_width = width % kGroupSamples;
-  g.src_row_bytes = (static_cast<int64_t>(width) * 10 + 7) / 8;
-  g.dst_row_bytes = static_cast<int64_t>(width) * dst_bytes_per_sample;
-  g.src_skip = src_stride - static_cast<int64_t>(g.group_width / kGroupSamples) * kGroupBytes;
-  g.dst_skip = dst_stride - static_cast<int64_t>(g.group_width) * dst_bytes_per_sample;
+  g.src_tail_offset = int64_t{g.group_width / kGroupSamples} * kGroupBytes;
+  g.dst_tail_offset = int64_t{g.group_width} * dst_bytes_per_sample;
+  g.src_row_bytes = (int64_t{width} * 10 + 7) / 8;
+  g.dst_row_bytes = int64_t{width} * dst_bytes_per_sample;
+  g.src_skip = src_stride - g.src_tail_offset;
+  g.dst_skip = dst_stride - g.dst_tail_offset;
   return g;
 }
 

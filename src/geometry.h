@@ -11,24 +11,29 @@ namespace quendral {
 constexpr int kGroupSamples = 32;
 constexpr int kGroupBytes = 40;
 
-// Rows of a 4:2:0 frame: 1.5 x height, truncated toward zero and saturated to 32 bits.
-int32_t frame_row_count(int32_t height);
+// Rows of a 4:2:0 frame: 1.5 x height, truncated toward zero. Above a height of
+// 1,431,655,765 that is more than 32 bits hold.
+int64_t frame_row_count(int32_t height);
 
+// Every count and offset that can exceed 32 bits is 64 bits wide: a row of 1,717,986,945
+// samples is more than 2^31 packed bytes, a frame of 1,431,655,766 rows more than 2^31
+// rows, and either fits in memory with small enough strides.
 struct Geometry {
   int32_t src_stride;  // the caller's strides
   int32_t dst_stride;
   int32_t dst_sample_bytes;  // 2 (16-bit output) or 1 (8-bit output)
-  int32_t frame_rows;        // R: rows of the whole frame
-  int32_t first_row;         // first row of the selected slice
-  int32_t slice_rows;        // rows the call converts; 0 for an empty slice
-  int64_t src_offset;        // first_row x src_stride
-  int64_t dst_offset;        // first_row x dst_stride
+  int64_t frame_rows;        // R: rows of the whole frame
+  int64_t slice_rows;        // rows the call converts; 0 for an empty slice
+  int64_t src_offset;        // first row of the slice x src_stride
+  int64_t dst_offset;        // first row of the slice x dst_stride
   int32_t group_width;       // samples per row covered by whole groups (a multiple of 32)
   int32_t tail_width;        // samples left over after the whole groups (0 to 31)
+  int64_t src_tail_offset;   // where a row's partial group begins: 40 bytes a whole group
+  int64_t dst_tail_offset;   // and where its output begins
   int64_t src_row_bytes;     // ceil(10 x width / 8): packed bytes of a row
   int64_t dst_row_bytes;     // width x bytes per output sample
-  int64_t src_skip;          // src_stride - packed bytes of the whole groups of a row
-  int64_t dst_skip;          // dst_stride - output bytes of the whole groups of a row
+  int64_t src_skip;          // src_stride - src_tail_offset: from the end of a row's whole
+  int64_t dst_skip;          // groups to the next row (dst_stride - dst_tail_offset)
 };
 
 // Geometry for width > 0 and height > 0 (the callers refuse anything else).

@@ -23,22 +23,19 @@ convert_rows_kernel convert10to16_c;
 convert_rows_kernel convert10to8_c;
 
 #if defined(__arm__) || defined(__aarch64__)
-// NEON, group by group: src/arm/convert_neon.S (32-bit) or src/aarch64/convert_neon.S.
+// NEON (src/arm/convert_neon.S for 32-bit ARM, src/aarch64/convert_neon.S): group by
+// group, and two groups per step that read ahead of the groups they store (for calls whose
+// writes stay behind their reads).
 convert_rows_kernel convert10to16_neon;
 convert_rows_kernel convert10to8_neon;
-#endif
-
-#if defined(__aarch64__)
-// AArch64 NEON, two groups per step with the next pair read before the current one is
-// stored (disjoint buffers only).
 convert_rows_kernel convert10to16_neon_pairs;
 convert_rows_kernel convert10to8_neon_pairs;
 #endif
 
 #if defined(__x86_64__)
 // x86-64 (src/x86/): per instruction set, a group-by-group kernel, and for calls whose
-// buffers do not overlap kernels that load two groups before storing (_2x), with ordinary
-// or non-temporal (_stream) stores. SSSE3 gains nothing from more groups in flight.
+// writes stay behind their reads kernels that load two groups before storing (_2x), with
+// ordinary or non-temporal (_stream) stores. SSSE3 gains nothing from more groups in flight.
 convert_rows_kernel convert10to16_ssse3;
 convert_rows_kernel convert10to16_ssse3_stream;
 convert_rows_kernel convert10to8_ssse3;
@@ -63,11 +60,12 @@ namespace quendral {
 
 // The kernels of one output format, for one instruction set. Kernels that keep several
 // groups in flight (`fast`, `streaming`) read a later group before writing an earlier one,
-// so the plane walker gives them only calls whose source and destination do not overlap.
+// so the plane walker gives them only calls whose writes never land on a source byte
+// still to be read: separate buffers, or 8-bit output over its own source (plane.cc).
 struct FormatKernels {
   convert_rows_fn in_order;   // group by group, read before write: exact for any overlap
-  convert_rows_fn fast;       // disjoint buffers, ordinary stores
-  convert_rows_fn streaming;  // disjoint buffers, non-temporal stores: for frames above
+  convert_rows_fn fast;       // ordinary stores
+  convert_rows_fn streaming;  // non-temporal stores: for frames above
                               // kStreamingFrameBytes (plane.h), whose output is not read soon
 };
 

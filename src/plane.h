@@ -18,7 +18,9 @@ namespace quendral {
 constexpr int64_t kStreamingFrameBytes = int64_t{8} << 20;
 
 // The kernel for one call: in order when the source and destination bytes the call
-// touches overlap, streaming for frames above kStreamingFrameBytes, fast otherwise.
+// touches overlap so that an output byte can land on a source byte not yet read (8-bit
+// output written over its own source from at or below it cannot: in place is converted
+// at full speed), streaming for frames above kStreamingFrameBytes, fast otherwise.
 convert_rows_fn pick_kernel(const FormatKernels& kernels, const uint8_t* src, const uint8_t* dst,
                             const Geometry& g);
 

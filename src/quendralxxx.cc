@@ -38,6 +38,7 @@ void convert10to16(const KernelSet& kernels, unsigned char* src, unsigned char* 
                    int height, int src_stride, int dst_stride, int part) {
   // The pointer comparison comes before anything else is looked at.
   if (src == dst) {
+    // Callers match this text byte for byte (see quendralxxx.h): it stays as it is.
     static const char kSameBuffer[] = "zq_debug convert10to16_neon src can't same as dst !!! \n";
     static_assert(sizeof(kSameBuffer) - 1 == 55, "the message is 55 bytes");
     fwrite(kSameBuffer, sizeof(kSameBuffer) - 1, 1, stderr);

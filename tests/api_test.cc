@@ -12,11 +12,15 @@
 
 #include "quendralxxx.h"
 #include "support/frame.h"
-#include "support/guarded.h"
+#include "support/kernel_set.h"
+#include "support/guarded_buffer.h"
 #include "support/packed10.h"
 #include "support/stderr_capture.h"
 
 namespace {
+
+const testing::Environment* const kSkipUnusableSet =
+    testing::AddGlobalTestEnvironment(new qtest::SkipUnlessRequestedSetRuns);
 
 using qtest::Call;
 using qtest::Output;
@@ -126,37 +130,34 @@ TEST(Slices, TileTheFrameForEveryHeight) {
 // after its last byte or just before its first, and rows lie two pages apart (downwards
 // for a negative stride), so any byte read or written outside the rows faults.
 void run_fenced(const Call& layout, bool flush_end) {
-  const int64_t rows = layout.frame_rows();
-  ASSERT_LE(layout.dst_row_bytes(), static_cast<int64_t>(qtest::page_size()));
-  const qtest::FencedRows src_slots(rows, flush_end), dst_slots(rows, flush_end);
+  const int64_t page = static_cast<int64_t>(qtest::page_size());
+  ASSERT_LT(layout.dst_row_bytes(), page);
   Call c = layout;
-  const int sign_s = layout.src_stride < 0 ? -1 : 1, sign_d = layout.dst_stride < 0 ? -1 : 1;
-  c.src_stride = sign_s * static_cast<int>(qtest::FencedRows::slot_stride());
-  c.dst_stride = sign_d * static_cast<int>(qtest::FencedRows::slot_stride());
+  c.src_stride = static_cast<int>(layout.src_stride < 0 ? -2 * page : 2 * page);
+  c.dst_stride = static_cast<int>(layout.dst_stride < 0 ? -2 * page : 2 * page);
+  const qtest::SliceRows slice = qtest::slice_rows(c.height, c.part);
+  qtest::GuardedBuffer src(
+      qtest::row_ranges(slice.first, slice.count, c.src_stride, c.src_row_bytes()), flush_end);
+  qtest::GuardedBuffer dst(
+      qtest::row_ranges(slice.first, slice.count, c.dst_stride, c.dst_row_bytes()), flush_end);
 
-  // Row r in slot r, or counted from the last slot for a negative stride.
-  auto row_start = [&](const qtest::FencedRows& slots, int64_t r, int sign, int64_t bytes) {
-    return slots.row(sign > 0 ? r : rows - 1 - r, bytes);
-  };
   std::mt19937 rng(11);
-  std::vector<std::vector<uint8_t>> src_rows(rows);
-  for (int64_t r = 0; r < rows; ++r) {
-    src_rows[r].resize(c.src_row_bytes());
-    qtest::fill_random(src_rows[r], rng);
-    std::memcpy(row_start(src_slots, r, sign_s, c.src_row_bytes()), src_rows[r].data(),
-                src_rows[r].size());
+  std::vector<std::vector<uint8_t>> src_rows(slice.count);
+  for (int64_t i = 0; i < slice.count; ++i) {
+    src_rows[i].resize(c.src_row_bytes());
+    qtest::fill_random(src_rows[i], rng);
+    std::memcpy(src.origin() + (slice.first + i) * c.src_stride, src_rows[i].data(),
+                src_rows[i].size());
   }
-  uint8_t* src0 = row_start(src_slots, 0, sign_s, c.src_row_bytes());
-  uint8_t* dst0 = row_start(dst_slots, 0, sign_d, c.dst_row_bytes());
-  qtest::run_library(c, src0, dst0);
+  qtest::run_library(c, src.origin(), dst.origin());
 
   // The converted rows hold the conversion of their source row.
-  const qtest::SliceRows slice = qtest::slice_rows(c.height, c.part);
-  for (int64_t r = slice.first; r < slice.first + slice.count; ++r) {
+  for (int64_t i = 0; i < slice.count; ++i) {
     std::vector<uint8_t> expected(c.dst_row_bytes());
-    qtest::model_call(c.out, src_rows[r].data(), expected.data(), c.width, 1, 0, 0, 0);
-    const uint8_t* got = row_start(dst_slots, r, sign_d, c.dst_row_bytes());
-    ASSERT_EQ(std::vector<uint8_t>(got, got + expected.size()), expected) << c << " row " << r;
+    qtest::model_call(c.out, src_rows[i].data(), expected.data(), c.width, 1, 0, 0, 0);
+    const uint8_t* got = dst.origin() + (slice.first + i) * c.dst_stride;
+    ASSERT_EQ(std::vector<uint8_t>(got, got + expected.size()), expected)
+        << c << " row " << slice.first + i;
   }
 }
 
@@ -185,27 +186,27 @@ INSTANTIATE_TEST_SUITE_P(Rows, Fenced, testing::ValuesIn(fenced_layouts()));
 TEST(Fenced, TightFrameFlushAgainstBothGuards) {
   // Rows without gaps: the whole extent of each slice sits against a guard page at its
   // start, then at its end.
-  const size_t ps = qtest::page_size();
   for (const Output out : {Output::k16, Output::k8}) {
     for (const int part : {0, 1, 2, 3, 4, 5, 6}) {
       for (const bool at_end : {false, true}) {
         const Call c{out, 160, 8, 200, 160 * qtest::out_bytes_per_sample(out), part};
         const qtest::SliceRows slice = qtest::slice_rows(c.height, c.part);
-        const int64_t src_extent = slice.count * c.src_stride;
-        const int64_t dst_extent = slice.count * c.dst_stride;
-        qtest::GuardedPages src_pages(src_extent / ps + 1), dst_pages(dst_extent / ps + 1);
-        uint8_t* src_first = at_end ? src_pages.end() - src_extent : src_pages.begin();
-        uint8_t* dst_first = at_end ? dst_pages.end() - dst_extent : dst_pages.begin();
+        const int64_t src_first = slice.first * c.src_stride;
+        const int64_t dst_first = slice.first * c.dst_stride;
+        qtest::GuardedBuffer src({{src_first, src_first + slice.count * c.src_stride}}, at_end);
+        qtest::GuardedBuffer dst({{dst_first, dst_first + slice.count * c.dst_stride}}, at_end);
         std::mt19937 rng(part);
-        for (int64_t i = 0; i < src_extent; ++i) src_first[i] = static_cast<uint8_t>(rng());
-        qtest::run_library(c, src_first - slice.first * c.src_stride,
-                           dst_first - slice.first * c.dst_stride);
-        std::vector<uint8_t> expected(dst_extent);
-        for (int64_t r = 0; r < slice.count; ++r) {
-          qtest::model_call(out, src_first + r * c.src_stride, expected.data() + r * c.dst_stride,
-                            c.width, 1, 0, 0, 0);
+        for (int64_t i = 0; i < slice.count * c.src_stride; ++i) {
+          src.origin()[src_first + i] = static_cast<uint8_t>(rng());
         }
-        EXPECT_EQ(std::vector<uint8_t>(dst_first, dst_first + dst_extent), expected) << c;
+        qtest::run_library(c, src.origin(), dst.origin());
+        std::vector<uint8_t> expected(slice.count * c.dst_stride);
+        for (int64_t r = 0; r < slice.count; ++r) {
+          qtest::model_call(out, src.origin() + src_first + r * c.src_stride,
+                            expected.data() + r * c.dst_stride, c.width, 1, 0, 0, 0);
+        }
+        const uint8_t* got = dst.origin() + dst_first;
+        EXPECT_EQ(std::vector<uint8_t>(got, got + expected.size()), expected) << c;
       }
     }
   }
@@ -275,6 +276,7 @@ TEST(BadDimensions, ConvertNothingAndSayWhichValue) {
 // every other byte its packed source byte.
 struct InPlace {
   std::vector<uint8_t> converted, expected;
+  ptrdiff_t origin;  // where row 0 begins in both
 };
 
 InPlace convert_in_place(const Call& c, const std::vector<int>& parts) {
@@ -294,6 +296,7 @@ InPlace convert_in_place(const Call& c, const std::vector<int>& parts) {
                     part);
   }
   result.converted = memory.bytes;
+  result.origin = memory.origin;
   return result;
 }
 
@@ -321,6 +324,44 @@ TEST(InPlace, GivesTheSeparateBufferResult) {
       const InPlace r = convert_in_place(c, order);
       EXPECT_EQ(r.converted, r.expected) << c << " in slices in ascending order";
     }
+  }
+}
+
+TEST(InPlace, SlicesInAnyOrderNeedStridesOfAtLeastThePackedRow) {
+  // With equal strides of at least the packed row, each slice reads and writes only the
+  // bytes of its own rows: the slices may come in any order, or at once. With strides from
+  // the width up to the packed row, the last source row of a slice reaches into the first
+  // output row of the next one, so the slices must come one after another in ascending
+  // order: the other way round, the next slice overwrites bytes the earlier one has still
+  // to read (4 samples a row at stride 4: byte 4 is the last packed byte of row 0 and the
+  // first output byte of row 1).
+  const struct {
+    int width, height, stride;
+    std::vector<int> descending;
+    bool any_order;
+  } cases[] = {
+      {4, 2, 5, {2, 1}, true},        {4, 2, 4, {2, 1}, false},
+      {64, 8, 80, {6, 5, 4, 3}, true}, {64, 8, 79, {6, 5, 4, 3}, false},
+      {64, 8, 64, {2, 1}, false},
+  };
+  for (const auto& p : cases) {
+    const Call c{Output::k8, p.width, p.height, p.stride, p.stride, 0};
+    std::vector<int> ascending(p.descending.rbegin(), p.descending.rend());
+    const InPlace up = convert_in_place(c, ascending);
+    EXPECT_EQ(up.converted, up.expected) << c << " in ascending slices";
+    const InPlace down = convert_in_place(c, p.descending);
+    if (p.any_order) {
+      EXPECT_EQ(down.converted, down.expected) << c << " in descending slices";
+    } else {
+      EXPECT_NE(down.converted, down.expected)
+          << c << ": the boundary moved, or this order no longer matters";
+    }
+  }
+  // The frame of the example above: byte 3 (sample 3 of row 0) is the one that differs.
+  const InPlace down = convert_in_place({Output::k8, 4, 2, 4, 4, 0}, {2, 1});
+  for (ptrdiff_t i = 0; i < static_cast<ptrdiff_t>(down.converted.size()); ++i) {
+    EXPECT_EQ(down.converted[i] != down.expected[i], i == down.origin + 3)
+        << "byte " << i - down.origin;
   }
 }
 

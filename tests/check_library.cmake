@@ -1,7 +1,8 @@
 # Checks the built shared library the way Android's loader and a platform build see it:
 #   exactly the two functions exported, libc the only dependency, no text relocations,
 #   16 KB-aligned segments on 64-bit targets, and on 32-bit ARM and AArch64 the group
-#   loops of the NEON kernels within their instruction budgets.
+#   loops of the NEON kernels within their instruction budgets (scripts/arm-cycles.sh
+#   gives their cycles on models of ARM cores).
 include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
 
 run(symbols ${NM} -D --defined-only ${LIBRARY})
@@ -40,58 +41,64 @@ if(POINTER_SIZE EQUAL 8)
   endforeach()
 endif()
 
-# Instructions from a loop label up to the branch back to it, in the output of GNU
-# objdump ("  1c:\tbytes\tb.ne\t1c <Loop>") or llvm-objdump ("  1c: bytes\tb.ne\t0x1c <Loop>").
-function(check_loop disassembly label budget)
-  string(FIND "${disassembly}" "<${label}>:\n" start)
-  if(start EQUAL -1)
-    message(FATAL_ERROR "no label ${label}")
-  endif()
-  string(SUBSTRING "${disassembly}" ${start} -1 rest)
-  string(REGEX MATCHALL "[^\n]+" lines "${rest}")
-  list(REMOVE_AT lines 0)
-  set(count 0)
-  set(body "")
+# The group loop of a kernel: the function disassembled by the cross binutils' objdump (the
+# clang presets use it too), the instructions from the target of its first backward branch
+# up to that branch (the row loop closes after it). A line reads
+# "  1c:\tbytes\tb.ne\t10 <f+0x10>".
+function(check_loop function budget)
+  run(disassembly ${OBJDUMP} -d --disassemble=${function} ${LIBRARY})
+  string(REGEX MATCHALL "[^\n]+" lines "${disassembly}")
+  set(loop_start -1)
+  set(instructions)
   foreach(line IN LISTS lines)
-    if(NOT line MATCHES "^ *[0-9a-f]+:[ \t]")
+    if(NOT line MATCHES "^ *([0-9a-f]+):[ \t]")
       continue()
     endif()
-    math(EXPR count "${count} + 1")
-    string(APPEND body "${line}\n")
-    if(line MATCHES "\tb[a-z.]*[ \t]+(0x)?[0-9a-f]+ <${label}>")
-      break()
+    math(EXPR address "0x${CMAKE_MATCH_1}")
+    list(APPEND instructions "${address}:${line}")
+    if(line MATCHES "\tb[a-z.]*[ \t]+(0x)?([0-9a-f]+) <")
+      math(EXPR target "0x${CMAKE_MATCH_2}")
+      if(NOT target GREATER address)
+        set(loop_start ${target})
+        break()
+      endif()
+    endif()
+  endforeach()
+  if(loop_start EQUAL -1)
+    message(FATAL_ERROR "${function}: no backward branch\n${disassembly}")
+  endif()
+  set(count 0)
+  set(body "")
+  foreach(instruction IN LISTS instructions)
+    string(REGEX MATCH "^[0-9]+" address "${instruction}")
+    if(NOT address LESS loop_start)
+      math(EXPR count "${count} + 1")
+      string(REGEX REPLACE "^[0-9]+:" "" line "${instruction}")
+      string(APPEND body "${line}\n")
     endif()
   endforeach()
   if(count GREATER budget)
-    message(FATAL_ERROR "${label}: ${count} instructions, budget ${budget}\n${body}")
+    message(FATAL_ERROR "${function}: ${count} instructions in the group loop, budget ${budget}\n${body}")
   endif()
   foreach(mnemonic IN LISTS ARGN)
     if(NOT body MATCHES "\t${mnemonic}")
-      message(FATAL_ERROR "${label} has no ${mnemonic}\n${body}")
+      message(FATAL_ERROR "${function}: the group loop has no ${mnemonic}\n${body}")
     endif()
   endforeach()
-  message(STATUS "${label}: ${count} instructions (budget ${budget})")
+  message(STATUS "${function}: ${count} instructions in the group loop (budget ${budget})")
 endfunction()
 
-# The instructions the 32-bit ARM group loops take per 32 samples, sixteen-bit and
-# eight-bit output: the AArch64 loops are held to fewer per sample. Their own budgets
-# below leave the 32-bit loops some room.
-set(armv7_loop16 36)
-set(armv7_loop8 18)
+# The group loops as they are, instructions per pass (one group, or two for the pair
+# kernels), so that a change that lengthens one shows here; each must also contain the
+# instructions that do its work.
 if(ARCH STREQUAL "arm")
-  run(disassembly ${OBJDUMP} -d ${LIBRARY})
-  check_loop("${disassembly}" LoopI16low0 40 vtbx vsli vst4)
-  check_loop("${disassembly}" LoopI 20 vtbx vsri vst4)
+  check_loop(convert10to16_neon 22 vtbl vshl vbic vst1)
+  check_loop(convert10to16_neon_pairs 42 vtbl vshl vbic vst1)
+  check_loop(convert10to8_neon 21 vtbl vshl vshrn vst1)
+  check_loop(convert10to8_neon_pairs 40 vtbl vshl vshrn vst1)
 elseif(ARCH STREQUAL "aarch64")
-  # Each AArch64 group loop, one pass converting `samples` samples, must take fewer
-  # instructions per sample than the 32-bit ARM loops.
-  function(check_loop_against_armv7 label samples armv7_per_32)
-    math(EXPR budget "(${armv7_per_32} * ${samples} - 1) / 32")
-    check_loop("${disassembly}" ${label} ${budget} ${ARGN})
-  endfunction()
-  run(disassembly ${OBJDUMP} -d ${LIBRARY})
-  check_loop_against_armv7(LoopI16low0 32 ${armv7_loop16} tbl ushl bic stp)
-  check_loop_against_armv7(LoopI16pairs 64 ${armv7_loop16} tbl ushl bic stp)
-  check_loop_against_armv7(LoopI 32 ${armv7_loop8} tbl ushl uzp2 stp)
-  check_loop_against_armv7(LoopI8pairs 64 ${armv7_loop8} tbl ushl uzp2 stp)
+  check_loop(convert10to16_neon 19 tbl ushl bic stp)
+  check_loop(convert10to16_neon_pairs 37 tbl ushl bic stp)
+  check_loop(convert10to8_neon 16 tbl ushl uzp2 stp)
+  check_loop(convert10to8_neon_pairs 31 tbl ushl uzp2 stp)
 endif()

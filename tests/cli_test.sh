@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The quendral program end to end on small files: exact output of a hand-made frame,
 # threads and pipes giving the same bytes, strides, the pack round trip, previews, the
-# progress line, and every refusal with its exit status, its message and nothing left
-# behind.
+# progress line and its summary, outputs through symbolic links, every refusal with its
+# exit status, its message (and usage line) and nothing left behind, the help, signals,
+# and memory and threads that the system refuses.
 #   cli_test.sh PATH_TO_QUENDRAL
 set -uo pipefail
 quendral=$(realpath "$1")
@@ -29,6 +30,16 @@ refused() {
   fi
   if [ -z "$output" ] || [ ! -e "$output" ]; then pass; else fail "$name: $output left behind"; fi
   no_leftovers "$name"
+}
+# usage_refused NAME MESSAGE_REGEX -- COMMAND...: a bad command line, status 2, its message
+# followed by the usage line of the command.
+usage_refused() {
+  local name=$1 message=$2
+  shift 3
+  refused "$name" 2 "$message" "" -- "$@"
+  if grep -Eq '^usage: quendral .*(INPUT|\.\.\.)' stderr.txt; then pass; else
+    fail "$name: no usage line in '$(cat stderr.txt)'"
+  fi
 }
 
 # --- A hand-made 4x2 frame: three rows of four samples, five bytes each, and a second
@@ -114,20 +125,63 @@ same "preview from packed10 and from P010" three.png three.from.p010.png
 same "preview through pipes" three.png three.piped.png
 "$quendral" preview -s 100x30 --format nv12 seven.1.nv12 nv12.png || fail "NV12 preview: exit $?"
 
-# --- The progress line: on a terminal only, and not with --quiet.
+# --- The progress line: on a terminal only, and not with --quiet. A finished run's line
+# becomes its summary; a time left beyond reason reads as such.
 "$quendral" convert -s 100x30 --to p010 seven.packed10 quiet.p010 2>progress.txt
 [ ! -s progress.txt ] && pass || fail "progress line written when stderr is not a terminal"
 if script -qec true /dev/null >/dev/null 2>&1; then
   script -qec "'$quendral' convert -s 100x30 --to p010 seven.packed10 tty.p010" /dev/null \
     >terminal.txt
-  grep -q '7/7 frames, [0-9.]* MB/s, [0-9]*:[0-9][0-9] left' terminal.txt && pass ||
+  grep -q '[1-7]/7 frames, [0-9.]* MB/s, [0-9]*:[0-9][0-9] left' terminal.txt && pass ||
     fail "no progress line on a terminal: $(cat -v terminal.txt)"
+  tr '\r' '\n' <terminal.txt | grep -a 'quendral:' | tail -1 >summary.txt
+  grep -Eq '^quendral: 7 frames in [0-9]+\.[0-9]{2} s, [0-9.]+ MB/s' summary.txt && pass ||
+    fail "no summary at the end: $(cat -v terminal.txt)"
+  script -qec "cat seven.packed10 | '$quendral' convert -s 100x30 --to p010 \
+    --frames 4000000000000000000 - tty.p010" /dev/null >terminal.txt
+  grep -q '/4000000000000000000 frames, [0-9.]* MB/s, over 99 hours left' terminal.txt &&
+    ! grep -q -- '-[0-9]' terminal.txt && pass || fail "time left of a huge --frames: $(cat -v terminal.txt)"
   script -qec "'$quendral' convert -q -s 100x30 --to p010 seven.packed10 tty.p010" /dev/null \
     >terminal.txt
   grep -q 'frames' terminal.txt && fail "progress line despite --quiet" || pass
 else
   echo "skipped: no pseudo-terminal for the progress line"
 fi
+
+# --- pack takes the strides and --frames as convert does; preview takes --src-stride and -q.
+for row in $(seq 0 11); do
+  dd if=tight.packed10 bs=10 skip="$row" count=1 status=none
+  head -c 3 /dev/zero
+done >gappy.zeros.packed10
+"$quendral" pack -s 8x4 --src-stride 20 --dst-stride 13 gappy.expected.p010 gappy.back.packed10 ||
+  fail "pack with strides: exit status $?"
+same "pack with strides" gappy.back.packed10 gappy.zeros.packed10
+cat seven.1.p010 >partial.p010
+printf 'seven b' >>partial.p010
+"$quendral" pack -s 100x30 --frames 2 partial.p010 two.packed10 || fail "pack --frames 2: exit $?"
+head -c $((2 * 5625)) seven.packed10 >two.expected.packed10
+same "pack --frames 2" two.packed10 two.expected.packed10
+"$quendral" preview -s 8x4 tight.packed10 tight.png
+"$quendral" preview -q -s 8x4 --src-stride 13 --frame 1 gappy.packed10 gappy.png ||
+  fail "preview with --src-stride and -q: exit status $?"
+"$quendral" preview -s 8x4 --frame 1 tight.packed10 tight1.png
+same "preview with --src-stride" gappy.png tight1.png
+
+# --- A symbolic link as OUTPUT is written through, dangling or not, also from another
+# directory: the file it points to gets the output, the link stays a link.
+echo old >existing-target.p010
+ln -s existing-target.p010 existing-link.p010
+ln -s dangling-target.p010 dangling-link.p010
+mkdir -p links
+ln -s ../relative-target.p010 links/relative-link.p010
+for link in existing dangling links/relative; do
+  "$quendral" convert -s 100x30 --to p010 seven.packed10 "$link-link.p010" ||
+    fail "output through the $link link: exit status $?"
+  [ -L "$link-link.p010" ] && pass || fail "the $link link was replaced"
+done
+same "through a link to a file" existing-target.p010 seven.1.p010
+same "through a dangling link" dangling-target.p010 seven.1.p010
+same "through a relative link in another directory" relative-target.p010 seven.1.p010
 
 # --- Refusals. Every one exits with its status, says what is wrong and leaves nothing.
 refused "not a whole number of frames" 3 \
@@ -145,10 +199,74 @@ refused "a pipe that ends inside a frame" 3 \
   'standard input is not a whole number of frames .* 1 whole frame and 100 bytes left over' \
   out.p010 -- bash -c "head -c $((5625 + 100)) seven.packed10 |
     exec '$quendral' convert -s 100x30 --to p010 - out.p010"
-refused "a malformed size" 2 'expected WIDTHxHEIGHT' out.p010 -- \
+refused "pack of a file that is not whole frames" 3 \
+  'partial.p010 is not a whole number of frames .*, pass --frames 7 to take its whole frames' \
+  out.packed10 -- "$quendral" pack -s 100x30 partial.p010 out.packed10
+refused "preview of a file that is not whole frames" 3 \
+  'partial.packed10 is not a whole number of frames .* 7 whole frames and 7 bytes left over; check --size and the strides$' \
+  out.png -- "$quendral" preview -s 100x30 partial.packed10 out.png
+# GStreamer's 1366x768 rows are 1710 bytes, not 1708, and its 853x481 frames have a padding
+# row: files of its whole frames are not cut files of the library's layout, and the hint
+# says so instead of suggesting --frames, which would convert sheared pictures.
+head -c $((2 * 1710 * 1152)) /dev/zero >gst.1366x768.packed10
+head -c $((2 * 1708 * 723)) /dev/zero >gst.853x481.p010
+while read -r size file stride command; do
+  refused "$command of GStreamer's frames" 3 \
+    "$file is not a whole number of frames .*; it holds 2 whole frames of $size [a-z0-9]+ as GStreamer lays it out, $stride-byte rows \\([0-9]+ bytes each\\): pass --layout gst$" \
+    out.frames -- "$quendral" $command -s "$size" "$file" out.frames
+done <<'CASES'
+1366x768 gst.1366x768.packed10 1710 convert --to p010
+853x481 gst.853x481.p010 1708 pack
+1366x768 gst.1366x768.packed10 1710 preview
+CASES
+check "convert --layout gst of GStreamer's frames" \
+  "$quendral" convert --layout gst -s 1366x768 --to p010 gst.1366x768.packed10 gst.p010
+head -c $((2 * 1067 * 721)) /dev/zero >library.853x481
+refused "GStreamer's layout for frames of the library's" 3 \
+  "it holds 2 whole frames of 853x481 packed10, 1067-byte rows \\(769307 bytes each\\): pass --layout library$" \
+  out.p010 -- "$quendral" convert --layout gst -s 853x481 --to p010 library.853x481 out.p010
+rm -f gst.1366x768.packed10 gst.853x481.p010 library.853x481 gst.p010
+refused "a closed standard output" 5 'standard output is closed: give an OUTPUT file' "" -- \
+  bash -c "exec '$quendral' convert -s 100x30 --to p010 seven.packed10 - >&-"
+refused "a closed standard input" 4 'standard input is closed: give an INPUT file' out.p010 -- \
+  bash -c "exec '$quendral' convert -s 100x30 --to p010 - out.p010 <&-"
+
+# --- Bad command lines: what is wrong, then the usage line; nothing runs, so an empty or
+# missing file name is found before the input is opened.
+usage_refused "a malformed size" '^quendral: --size: expected WIDTHxHEIGHT .*, not 100by30$' -- \
   "$quendral" convert -s 100by30 --to p010 seven.packed10 out.p010
-refused "three threads" 2 'threads' out.p010 -- \
+usage_refused "three threads" '^quendral: --threads: 3 not in \{1,2,4\}$' -- \
   "$quendral" convert -s 100x30 --to p010 --threads 3 seven.packed10 out.p010
+for option in "convert --frames 0" "convert --src-stride 0" "convert --dst-stride -4" \
+  "pack --frames -1" "pack --src-stride 0" "pack --dst-stride x" "preview --src-stride 0"; do
+  set -- $option
+  usage_refused "$option" "^quendral: $2: expected a whole number of 1 or more, not $3\$" -- \
+    "$quendral" "$1" -s 100x30 $([ "$1" = convert ] && echo --to p010) "$2" "$3" \
+    seven.packed10 out.p010
+done
+usage_refused "an empty OUTPUT" '^quendral: OUTPUT: an empty name; give a file, or - for standard output$' -- \
+  "$quendral" convert -s 100x30 --to p010 missing.packed10 ''
+usage_refused "an empty INPUT" '^quendral: INPUT: an empty name' -- \
+  "$quendral" pack -s 100x30 '' out.packed10
+usage_refused "an unknown command" "^quendral: unknown command 'bogus'; the commands are convert, pack, preview and demo$" -- \
+  "$quendral" bogus -s 100x30 seven.packed10 out.p010
+usage_refused "help for an unknown command" "unknown command 'bogus'" -- "$quendral" help bogus
+usage_refused "no command" '^quendral: no command given$' -- "$quendral"
+usage_refused "a missing option" '^quendral: --to is required$' -- \
+  "$quendral" convert -s 100x30 seven.packed10 out.p010
+
+# --- Help: each command's, by --help or by `quendral help`, has examples and points to the
+# exit statuses, which the program's own help lists in full.
+"$quendral" --help >help.txt && grep -q '^4 the input cannot be read' help.txt && pass ||
+  fail "quendral --help: no exit statuses: $(cat help.txt)"
+for command in convert pack preview demo; do
+  "$quendral" help "$command" >help.txt || fail "quendral help $command: exit status $?"
+  "$quendral" "$command" --help >dash-help.txt
+  same "help $command and $command --help" help.txt dash-help.txt
+  grep -q "^Usage: quendral $command" help.txt && grep -q "^Examples:" help.txt &&
+    grep -q "^  quendral $command " help.txt && grep -q "'quendral --help' lists every status" help.txt &&
+    ! grep -q 'the input cannot be read' help.txt && pass || fail "quendral help $command: $(cat help.txt)"
+done
 refused "a missing input" 4 'cannot open input missing.packed10: No such file' out.p010 -- \
   "$quendral" convert -s 100x30 --to p010 missing.packed10 out.p010
 mkdir -p folder
@@ -193,23 +311,69 @@ refused "a frame beyond any offset" 3 'holds 7 whole frames .*no frame 922337203
 refused "a frame beyond any offset, piped" 3 'input holds 7 whole frames .*no frame 9223372036854775807' \
   out.png -- bash -c "exec '$quendral' preview -s 100x30 --frame 9223372036854775807 - out.png <seven.packed10"
 
-# --- A run stopped by a signal takes its temporary with it.
+# --- A run stopped by SIGINT, SIGTERM or SIGHUP takes its temporary with it; one of them
+# that was ignored when the run started (nohup, a background job) stays ignored.
 mkfifo slow.fifo
-"$quendral" convert -s 100x30 --to p010 slow.fifo stopped.p010 2>/dev/null &
-converter=$!
-exec 3>slow.fifo
-head -c 5625 seven.packed10 >&3
-for _ in $(seq 100); do
-  [ -n "$(find . -name '.stopped.p010.quendral-*')" ] && break
-  sleep 0.1
+# start_slowly OUTPUT [WRAPPER...]: a conversion of slow.fifo in the background, fed one of
+# its seven frames through fd 3, once it has its temporary.
+start_slowly() {
+  local output=$1
+  shift
+  "$@" "$quendral" convert -s 100x30 --to p010 slow.fifo "$output" 2>/dev/null &
+  converter=$!
+  exec 3>slow.fifo
+  head -c 5625 seven.packed10 >&3
+  for _ in $(seq 100); do
+    [ -n "$(find . -name ".$output.quendral-*")" ] && break
+    sleep 0.1
+  done
+  [ -n "$(find . -name ".$output.quendral-*")" ] && pass || fail "no temporary for $output"
+}
+for signal in INT TERM HUP; do
+  # A script's background jobs start with SIGINT ignored: give them its default.
+  start_slowly stopped.p010 env --default-signal=INT
+  kill -"$signal" "$converter"
+  wait "$converter" 2>/dev/null  # not the shell's report of how the job ended
+  status=$?
+  exec 3>&-
+  [ "$status" -eq $((128 + $(kill -l "$signal"))) ] && pass ||
+    fail "SIG$signal: exit status $status"
+  [ ! -e stopped.p010 ] && pass || fail "stopped.p010 exists after SIG$signal"
+  no_leftovers "SIG$signal"
 done
-[ -n "$(find . -name '.stopped.p010.quendral-*')" ] && pass || fail "no temporary while converting"
-kill -TERM "$converter"
+start_slowly kept.p010 bash -c 'trap "" HUP; exec "$0" "$@"'
+kill -HUP "$converter"
+sleep 0.3
+kill -0 "$converter" 2>/dev/null && pass || fail "an inherited ignored SIGHUP stopped the run"
+tail -c +5626 seven.packed10 >&3
+exec 3>&-
 wait "$converter"
 status=$?
-exec 3>&-
-[ "$status" -eq $((128 + 15)) ] && pass || fail "stopped converter: exit status $status"
-[ ! -e stopped.p010 ] && pass || fail "stopped.p010 exists after SIGTERM"
-no_leftovers "SIGTERM"
+[ "$status" -eq 0 ] && pass || fail "the run that ignored SIGHUP: exit status $status"
+same "the run that ignored SIGHUP" kept.p010 seven.1.p010
+
+# --- Memory and threads. Refused allocations are messages, not crashes, and nothing is
+# allocated for frames before the input has a byte. An address-space limit (ulimit -v)
+# makes allocations and thread stacks fail; sanitizer builds reserve too much address space
+# to start under one, and skip those cases.
+refused "a frame larger than the machine's memory" 1 \
+  'a frame of 1000000x1000000 packed10, 1250000-byte rows needs 1875000000000 bytes, more than the [0-9]+ MB of memory' \
+  out.p010 -- bash -c "printf x | exec '$quendral' convert -s 1000000x1000000 --to p010 - out.p010"
+if (ulimit -v 1000000 && "$quendral" --version) >/dev/null 2>&1; then
+  refused "empty standard input with a frame too large for the limit" 3 \
+    '^quendral: standard input is empty$' out.p010 -- \
+    bash -c "ulimit -v 1000000; exec '$quendral' convert -s 20000x20000 --to p010 - out.p010 </dev/null"
+  # Each thread's stack is as large as the stack limit: 4 GB stacks do not fit in 1 GB.
+  refused "threads that cannot start" 1 '^quendral: cannot start 3 worker threads for --threads 4: ' \
+    out.p010 -- bash -c "ulimit -s 4000000 -v 1000000
+      exec '$quendral' convert -s 100x30 --to p010 --threads 4 seven.packed10 out.p010"
+  # The frame (63 MB) and its P010 (101 MB) fit, its RGB picture (101 MB) does not.
+  head -c $((10240 * 6144)) /dev/zero >big.packed10
+  refused "a picture that does not fit in memory" 1 '^quendral: out of memory$' out.png -- \
+    bash -c "ulimit -v 250000; exec '$quendral' preview -s 8192x4096 big.packed10 out.png"
+  rm -f big.packed10
+else
+  echo "skipped: the program does not start under an address-space limit (a sanitizer build)"
+fi
 
 finish cli

@@ -14,9 +14,13 @@
 
 #include "quendralxxx.h"
 #include "support/frame.h"
+#include "support/kernel_set.h"
 #include "support/packed10.h"
 
 namespace {
+
+const testing::Environment* const kSkipUnusableSet =
+    testing::AddGlobalTestEnvironment(new qtest::SkipUnlessRequestedSetRuns);
 
 using qtest::Call;
 using qtest::Output;

@@ -1,41 +1,86 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix and uses it as a user would: what lands where,
-# a consumer built through the CMake package and through pkg-config, and the installed
-# quendral program finding the installed library.
-#   install_test.sh BUILD_DIR CXX_COMPILER [WITH_PROGRAM]
+# README.md's "Building it into your tree" as a user follows it. Its blocks (each after a
+# marker `<!-- install-test: NAME -->`) run as written, with only the prefix /opt/quendral
+# replaced by a scratch one: the release build installed from a copy of the tree, then
+# my_app (install/consumer.cc) built through the CMake package, through pkg-config from the
+# prefix moved elsewhere, and with the tree as a subdirectory; and the installed quendral
+# program finding the installed library.
+#   install_test.sh SOURCE_DIR CXX_COMPILER [WITH_PROGRAM]
 set -uo pipefail
-build=$(realpath "$1") cxx=$2 with_program=${3:-0}
+source_dir=$(realpath "$1") cxx=$2 with_program=${3:-0}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/support/script_test.sh"
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
+unset PKG_CONFIG_PATH LD_LIBRARY_PATH  # a user's shell has neither set for us
 prefix=$work/prefix
 
-check "cmake --install" cmake --install "$build" --prefix "$prefix"
+# readme_block NAME: the README's block after the marker NAME, with the scratch prefix.
+readme_block() {
+  local block
+  block=$(awk -v marker="<!-- install-test: $1 -->" '
+    $0 == marker { found = 1; next }
+    found && /^```/ { if (inside) exit; inside = 1; next }
+    inside { print }' "$source_dir/README.md")
+  [ -n "$block" ] || { echo "README.md has no block after <!-- install-test: $1 -->" >&2; return 1; }
+  printf '%s\n' "${block//\/opt\/quendral/$prefix}"
+}
+# run_block NAME DIR: the README's shell block NAME run in DIR, stopping at an error.
+run_block() {
+  local block
+  block=$(readme_block "$1") && (cd "$2" && bash -euo pipefail -c "$block")
+}
+# app DIR NAME: a user's project in DIR, my_app.cc and the README's CMakeLists.txt NAME.
+app() {
+  mkdir -p "$1" && cp "$here/install/consumer.cc" "$1/my_app.cc" &&
+    readme_block "$2" >"$1/CMakeLists.txt"
+}
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+# build_app DIR [CMAKE_ARGS...]: configures, builds and runs the project in DIR.
+build_app() {
+  local dir=$1
+  shift
+  check "configure $dir" cmake -S "$dir" -B "$dir/build" "${generator[@]}" \
+    -DCMAKE_CXX_COMPILER="$cxx" "$@"
+  check "build $dir" cmake --build "$dir/build"
+  check "run $dir" "$dir/build/my_app"
+}
+
+copy_tree "$source_dir" tree
+check "the README's build and install" run_block build tree
 library=$(find "$prefix" -name libquendralxxx.so -type f)
 check "the library" test -n "$library"
 libdir=$(dirname "$library")
 check "its SONAME" bash -c "readelf -d '$library' | grep -q 'Library soname: \[libquendralxxx.so\]'"
 check "the header" test -f "$prefix/include/quendralxxx.h"
+check "the licence" cmp -s "$source_dir/LICENSE" "$prefix/share/doc/quendralxxx/LICENSE"
 check "the CMake package" test -f "$libdir/cmake/quendralxxx/quendralxxxConfig.cmake"
 check "the pkg-config file" test -f "$libdir/pkgconfig/quendralxxx.pc"
 
-# Through the CMake package, with the generator and compiler of the build.
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-check "configure the CMake consumer" cmake -S "$here/install" -B "$work/cmake-consumer" \
-  "${generator[@]}" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$prefix"
-check "build the CMake consumer" cmake --build "$work/cmake-consumer"
-check "run the CMake consumer" "$work/cmake-consumer/consumer"
+app find-package find-package
+build_app find-package -DCMAKE_PREFIX_PATH="$prefix"
 
-# Through pkg-config, from a copy of the prefix elsewhere: the .pc file finds its prefix
-# relative to itself.
+# From a copy of the prefix elsewhere: the .pc file finds its prefix relative to itself.
 mv "$prefix" "$work/moved"
 prefix=$work/moved
 libdir=${libdir/$work\/prefix/$prefix}
-export PKG_CONFIG_PATH=$libdir/pkgconfig
-check "pkg-config knows the version" bash -c "[ \"\$(pkg-config --modversion quendralxxx)\" = 1.0.0 ]"
-check "build the pkg-config consumer" bash -c "'$cxx' '$here/install/consumer.cc' -o '$work/pc-consumer' \
-  \$(pkg-config --cflags --libs quendralxxx) -Wl,-rpath,\$(pkg-config --variable=libdir quendralxxx)"
-check "run the pkg-config consumer" "$work/pc-consumer"
+check "pkg-config knows the version" \
+  bash -c "[ \"\$(PKG_CONFIG_PATH='$libdir/pkgconfig' pkg-config --modversion quendralxxx)\" = 1.0.0 ]"
+mkdir pkg-config && cp "$here/install/consumer.cc" pkg-config/my_app.cc
+check "the README's pkg-config lines" run_block pkg-config pkg-config
+check "my_app finds the library by itself" pkg-config/my_app
+
+# The tree as a subdirectory: the library alone comes into the parent's build.
+app subdirectory subdirectory
+mkdir subdirectory/third_party && ln -s "$work/tree" subdirectory/third_party/quendralxxx
+cat >>subdirectory/CMakeLists.txt <<'CHECK'
+foreach(target IN ITEMS kernel_tests gtest quendral quendral_bench convert_fuzz_replay)
+  if(TARGET ${target})
+    message(FATAL_ERROR "${target} came into the parent project")
+  endif()
+endforeach()
+CHECK
+build_app subdirectory
 
 if [ "$with_program" = 1 ]; then
   check "the installed program runs from the moved prefix" "$prefix/bin/quendral" demo "$work/demo"

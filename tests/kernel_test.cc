@@ -3,13 +3,15 @@
 // signs, and (for assembly kernels) the callee-saved registers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "kernels.h"
-#include "support/guarded.h"
+#include "support/guarded_buffer.h"
+#include "support/kernel_set.h"
 #include "support/packed10.h"
 
 namespace {
@@ -23,6 +25,7 @@ struct KernelCase {
   const char* variant;
   convert_rows_fn fn;
   bool in_order;
+  bool usable;  // the CPU runs the set
 
   convert_rows_fn kernel() const { return fn; }
   convert_rows_fn reference() const {
@@ -37,18 +40,20 @@ void PrintTo(const KernelCase& c, std::ostream* os) {
   *os << c.set << (c.out == Output::k16 ? " to16 " : " to8 ") << c.variant;
 }
 
-// Every distinct kernel the build carries and the CPU can run.
+// Every distinct kernel the build carries; those of a set the CPU does not run are skipped.
 std::vector<KernelCase> all_kernels() {
   const quendral::KernelSet* const* sets;
-  const int count = quendral::usable_kernel_sets(&sets);
+  const int count = quendral::built_kernel_sets(&sets);
+  const int usable = quendral::usable_kernel_sets(&sets);
   std::vector<KernelCase> cases;
   for (int i = 0; i < count; ++i) {
     for (const Output out : {Output::k16, Output::k8}) {
       const quendral::FormatKernels& k = out == Output::k16 ? sets[i]->to16 : sets[i]->to8;
-      cases.push_back({sets[i]->name, out, "in_order", k.in_order, true});
-      if (k.fast != k.in_order) cases.push_back({sets[i]->name, out, "fast", k.fast, false});
+      const bool runs = i < usable;
+      cases.push_back({sets[i]->name, out, "in_order", k.in_order, true, runs});
+      if (k.fast != k.in_order) cases.push_back({sets[i]->name, out, "fast", k.fast, false, runs});
       if (k.streaming != k.fast && k.streaming != k.in_order) {
-        cases.push_back({sets[i]->name, out, "streaming", k.streaming, false});
+        cases.push_back({sets[i]->name, out, "streaming", k.streaming, false, runs});
       }
     }
   }
@@ -60,11 +65,12 @@ std::string case_name(const testing::TestParamInfo<KernelCase>& info) {
          info.param.variant;
 }
 
-// The output of one group according to the bit-by-bit model.
-std::vector<uint8_t> model_group(Output out, const std::vector<uint8_t>& group) {
-  std::vector<uint8_t> expected(32 * qtest::out_bytes_per_sample(out));
-  for (int k = 0; k < 32; ++k) {
-    qtest::store_output(out, expected.data(), k, qtest::read_sample(group.data(), k));
+// The output of a row of groups according to the bit-by-bit model.
+std::vector<uint8_t> model_row(Output out, const std::vector<uint8_t>& row) {
+  const int samples = static_cast<int>(row.size() / 40 * 32);
+  std::vector<uint8_t> expected(samples * qtest::out_bytes_per_sample(out));
+  for (int k = 0; k < samples; ++k) {
+    qtest::store_output(out, expected.data(), k, qtest::read_sample(row.data(), k));
   }
   return expected;
 }
@@ -72,16 +78,18 @@ std::vector<uint8_t> model_group(Output out, const std::vector<uint8_t>& group) 
 // A group from 32 samples.
 std::vector<uint8_t> group_of(const std::vector<uint16_t>& samples) { return qtest::pack(samples); }
 
-// Runs the kernel on one group, with guard bytes on both sides of both buffers.
-std::vector<uint8_t> run_group(const KernelCase& c, const std::vector<uint8_t>& group) {
+// Runs the kernel on one row of whole groups, with guard bytes on both sides of both
+// buffers, and returns its output.
+std::vector<uint8_t> run_row(const KernelCase& c, const std::vector<uint8_t>& row) {
   constexpr int kGuard = 64;
-  std::vector<uint8_t> src(kGuard + 40 + kGuard, 0xA5);
-  std::vector<uint8_t> dst(kGuard + 64 + kGuard, 0x5A);
-  std::memcpy(src.data() + kGuard, group.data(), 40);
+  const int groups = static_cast<int>(row.size() / 40);
+  const int n = groups * c.dst_group_bytes();
+  std::vector<uint8_t> src(kGuard + row.size() + kGuard, 0xA5);
+  std::vector<uint8_t> dst(kGuard + n + kGuard, 0x5A);
+  std::memcpy(src.data() + kGuard, row.data(), row.size());
   const std::vector<uint8_t> src_before = src;
-  c.kernel()(src.data() + kGuard, dst.data() + kGuard, 32, 1, 0, 0);
+  c.kernel()(src.data() + kGuard, dst.data() + kGuard, groups * 32, 1, 0, 0);
   EXPECT_EQ(src, src_before) << "the source was written";
-  const int n = c.dst_group_bytes();
   for (int i = 0; i < kGuard; ++i) {
     EXPECT_EQ(dst[i], 0x5A) << "guard byte " << i << " before the output was written";
   }
@@ -91,7 +99,35 @@ std::vector<uint8_t> run_group(const KernelCase& c, const std::vector<uint8_t>& 
   return std::vector<uint8_t>(dst.begin() + kGuard, dst.begin() + kGuard + n);
 }
 
-class EveryKernel : public testing::TestWithParam<KernelCase> {};
+// Where a chosen group goes in a row: every position of rows of 1, 4 and 5 groups. Between
+// them they take every path of every kernel: the loops of the kernels that convert two
+// groups a step (both groups of a pass), their last pair or last group, their single one.
+struct Placement {
+  int groups, at;
+};
+
+std::vector<Placement> every_path() {
+  std::vector<Placement> placements;
+  for (const int groups : {1, 4, 5}) {
+    for (int at = 0; at < groups; ++at) placements.push_back({groups, at});
+  }
+  return placements;
+}
+
+// A row of `p.groups` random groups with `group` at position `p.at`.
+std::vector<uint8_t> row_with(const std::vector<uint8_t>& group, Placement p, std::mt19937& rng) {
+  std::vector<uint8_t> row(p.groups * 40);
+  qtest::fill_random(row, rng);
+  std::memcpy(row.data() + p.at * 40, group.data(), 40);
+  return row;
+}
+
+class EveryKernel : public testing::TestWithParam<KernelCase> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().usable) GTEST_SKIP() << qtest::unusable_set_message(GetParam().set);
+  }
+};
 
 TEST_P(EveryKernel, ConvertsHandPickedGroupsLikeTheBitModel) {
   const KernelCase& c = GetParam();
@@ -128,29 +164,38 @@ TEST_P(EveryKernel, ConvertsHandPickedGroupsLikeTheBitModel) {
       groups.push_back(g);
     }
   }
-  for (const auto& g : groups) {
-    ASSERT_EQ(run_group(c, g), model_group(c.out, g));
+  std::mt19937 rng(3);
+  for (const Placement p : every_path()) {
+    for (const auto& g : groups) {
+      const std::vector<uint8_t> row = row_with(g, p, rng);
+      ASSERT_EQ(run_row(c, row), model_row(c.out, row))
+          << "group " << &g - groups.data() << " at " << p.at << " of " << p.groups;
+    }
   }
 }
 
 TEST_P(EveryKernel, TakesBytes32To39StraightIntoTheirLanes) {
   const KernelCase& c = GetParam();
-  for (const bool high_bytes_set : {true, false}) {
-    std::vector<uint8_t> g(40, high_bytes_set ? 0x00 : 0xFF);
-    for (int i = 32; i < 40; ++i) g[i] = high_bytes_set ? 0xFF : 0x00;
-    const std::vector<uint8_t> out = run_group(c, g);
-    // Samples 0..24 come from bytes 0..31 alone, sample 25 straddles byte 32 (its top
-    // four bits are bits 0..3 of byte 32), samples 26..31 come from bytes 32..39 alone.
-    const uint16_t low = high_bytes_set ? 0 : 1023;
-    const uint16_t straddle = high_bytes_set ? 0x3C0 : 0x03F;
-    const uint16_t high = high_bytes_set ? 1023 : 0;
-    for (int k = 0; k < 32; ++k) {
-      const uint16_t sample = k < 25 ? low : k == 25 ? straddle : high;
-      if (c.out == Output::k16) {
-        const uint16_t word = static_cast<uint16_t>(out[2 * k] | out[2 * k + 1] << 8);
-        EXPECT_EQ(word, sample << 6) << "sample " << k;
-      } else {
-        EXPECT_EQ(out[k], sample >> 2) << "sample " << k;
+  std::mt19937 rng(4);
+  for (const Placement p : every_path()) {
+    for (const bool high_bytes_set : {true, false}) {
+      std::vector<uint8_t> g(40, high_bytes_set ? 0x00 : 0xFF);
+      for (int i = 32; i < 40; ++i) g[i] = high_bytes_set ? 0xFF : 0x00;
+      const std::vector<uint8_t> row_out = run_row(c, row_with(g, p, rng));
+      const uint8_t* out = row_out.data() + p.at * c.dst_group_bytes();
+      // Samples 0..24 come from bytes 0..31 alone, sample 25 straddles byte 32 (its top
+      // four bits are bits 0..3 of byte 32), samples 26..31 come from bytes 32..39 alone.
+      const uint16_t low = high_bytes_set ? 0 : 1023;
+      const uint16_t straddle = high_bytes_set ? 0x3C0 : 0x03F;
+      const uint16_t high = high_bytes_set ? 1023 : 0;
+      for (int k = 0; k < 32; ++k) {
+        const uint16_t sample = k < 25 ? low : k == 25 ? straddle : high;
+        if (c.out == Output::k16) {
+          const uint16_t word = static_cast<uint16_t>(out[2 * k] | out[2 * k + 1] << 8);
+          EXPECT_EQ(word, sample << 6) << "sample " << k << ", group " << p.at << " of " << p.groups;
+        } else {
+          EXPECT_EQ(out[k], sample >> 2) << "sample " << k << ", group " << p.at << " of " << p.groups;
+        }
       }
     }
   }
@@ -197,9 +242,9 @@ TEST_P(EveryKernel, ReadsEachGroupBeforeWritingIt) {
   // Output written over the source, before it (in place and below) or after it, where a
   // group's output lands on the source of the groups after it: only a kernel that reads
   // all 40 bytes of a group before its first store, group after group, gets this right.
-  // The plane walker gives overlapping calls to the in-order kernels alone.
+  // The plane walker gives such calls to the in-order kernels alone.
   const KernelCase& c = GetParam();
-  if (!c.in_order) GTEST_SKIP() << "only for calls whose buffers do not overlap";
+  if (!c.in_order) GTEST_SKIP() << "only for calls whose writes stay behind their reads";
   std::mt19937 rng(7);
   constexpr int kGroups = 5;
   for (const int dst_from_src : {-24, -16, -8, -1, 0, 1, 8, 9, 24, 40, 41, 63}) {
@@ -215,31 +260,82 @@ TEST_P(EveryKernel, ReadsEachGroupBeforeWritingIt) {
   }
 }
 
+// The 8-bit kernels, which the plane walker also gives calls converted in place.
+class EveryEightBitKernel : public EveryKernel {};
+
+std::vector<KernelCase> eight_bit_kernels() {
+  std::vector<KernelCase> cases = all_kernels();
+  cases.erase(std::remove_if(cases.begin(), cases.end(),
+                             [](const KernelCase& c) { return c.out != Output::k8; }),
+              cases.end());
+  return cases;
+}
+
+TEST_P(EveryEightBitKernel, IsExactWrittenOverItsSourceFromAtOrBelowIt) {
+  // 8-bit output is shorter than its source (32 bytes from 40). Output that begins at or
+  // below its source, in rows that advance no faster than the source rows and no closer
+  // together than an output row, never lands on a source byte still to be read, so every
+  // kernel gives the separate-buffer result however many groups it keeps in flight: the
+  // walker gives such calls (in place among them) to the fast and streaming kernels too.
+  // The destination starts 64-byte aligned, so that streaming kernels stream.
+  const KernelCase& c = GetParam();
+  std::mt19937 rng(8);
+  for (const int groups : {1, 2, 4, 5, 9}) {
+    const int width = groups * 32, src_row = groups * 40, dst_row = groups * 32;
+    const struct {
+      int src_stride, dst_stride;
+    } strides[] = {{src_row, src_row},     {src_row + 8, src_row + 8}, {src_row, dst_row},
+                   {src_row + 8, dst_row + 3}, {dst_row, dst_row}};
+    for (const auto& st : strides) {
+      for (const int rows : {1, 3}) {
+        for (const int below : {0, 1, 8, 33, 64}) {
+          std::vector<uint8_t> memory(128 + below + rows * st.src_stride + 64);
+          qtest::fill_random(memory, rng);
+          const size_t dst_at = 64 - reinterpret_cast<uintptr_t>(memory.data()) % 64;
+          const size_t src_at = dst_at + below;
+          const std::vector<uint8_t> pristine = memory;
+          std::vector<uint8_t> expected = memory;
+          c.reference()(pristine.data() + src_at, expected.data() + dst_at, width, rows,
+                        st.src_stride - src_row, st.dst_stride - dst_row);
+          c.kernel()(memory.data() + src_at, memory.data() + dst_at, width, rows,
+                     st.src_stride - src_row, st.dst_stride - dst_row);
+          ASSERT_EQ(memory, expected)
+              << groups << " groups, " << rows << " rows, strides " << st.src_stride << "/"
+              << st.dst_stride << ", destination " << below << " bytes below the source";
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryEightBitKernel, testing::ValuesIn(eight_bit_kernels()),
+                         case_name);
+
 TEST_P(EveryKernel, StaysInsideRowsOfOneToNineGroupsFlushAgainstGuardPages) {
   // Kernels that convert several groups per step end a row with narrower steps; with 1 to
   // 9 groups every mix of wide and narrow steps at the end of a row comes up. Each row
   // ends (or begins) right at a PROT_NONE page, in both buffers, so a byte read or written
-  // past the row faults. Three rows: the skips move between the pages.
+  // past the row faults. Three rows two pages apart: the skips move between the pages.
   const KernelCase& c = GetParam();
   constexpr int kRows = 3;
+  const int64_t stride = 2 * static_cast<int64_t>(qtest::page_size());
   std::mt19937 rng(9);
   for (int groups = 1; groups <= 9; ++groups) {
     const ptrdiff_t src_bytes = groups * 40, dst_bytes = groups * c.dst_group_bytes();
     for (const bool flush_end : {true, false}) {
-      // Row r in slot r of both buffers.
-      const qtest::FencedRows src_slots(kRows, flush_end), dst_slots(kRows, flush_end);
+      qtest::GuardedBuffer src(qtest::row_ranges(0, kRows, stride, src_bytes), flush_end);
+      qtest::GuardedBuffer dst(qtest::row_ranges(0, kRows, stride, dst_bytes), flush_end);
       std::vector<std::vector<uint8_t>> src_rows(kRows, std::vector<uint8_t>(src_bytes));
       for (int r = 0; r < kRows; ++r) {
         qtest::fill_random(src_rows[r], rng);
-        std::memcpy(src_slots.row(r, src_bytes), src_rows[r].data(), src_bytes);
+        std::memcpy(src.origin() + r * stride, src_rows[r].data(), src_bytes);
       }
-      const ptrdiff_t skip = qtest::FencedRows::slot_stride();
-      c.kernel()(src_slots.row(0, src_bytes), dst_slots.row(0, dst_bytes), groups * 32, kRows,
-                 skip - src_bytes, skip - dst_bytes);
+      c.kernel()(src.origin(), dst.origin(), groups * 32, kRows, stride - src_bytes,
+                 stride - dst_bytes);
       for (int r = 0; r < kRows; ++r) {
         std::vector<uint8_t> expected(dst_bytes);
         c.reference()(src_rows[r].data(), expected.data(), groups * 32, 1, 0, 0);
-        const uint8_t* got = dst_slots.row(r, dst_bytes);
+        const uint8_t* got = dst.origin() + r * stride;
         ASSERT_EQ(std::vector<uint8_t>(got, got + dst_bytes), expected)
             << groups << " groups, row " << r << (flush_end ? ", flush at the end" : "");
       }
@@ -250,12 +346,12 @@ TEST_P(EveryKernel, StaysInsideRowsOfOneToNineGroupsFlushAgainstGuardPages) {
 TEST_P(EveryKernel, MatchesTheReferenceAtEveryDestinationAlignment) {
   // Streaming stores need an aligned destination, and a streaming kernel falls back to
   // ordinary stores row by row where it has none: every offset from a 64-byte boundary,
-  // with rows whose alignment alternates (a stride of 32 more than the row). Rows of 1
-  // to 3 groups are never streamed; 4, 5 and 7 end in every mix of wide and narrow steps.
+  // with rows whose alignment alternates (a stride of 32 more than the row). Rows of 1 to
+  // 9 groups end in every mix of wide and narrow steps.
   const KernelCase& c = GetParam();
   std::mt19937 rng(64);
   constexpr int kRows = 3;
-  for (const int groups : {1, 4, 5, 7}) {
+  for (int groups = 1; groups <= 9; ++groups) {
     const ptrdiff_t src_stride = groups * 40 + 3;
     const ptrdiff_t dst_stride = groups * c.dst_group_bytes() + 32;
     std::vector<uint8_t> src(kRows * src_stride);
@@ -296,7 +392,7 @@ TEST(PortableKernel, MatchesTheBitModelOnRandomGroups) {
   ASSERT_STREQ(portable.name, "portable");
   for (const Output out : {Output::k16, Output::k8}) {
     const KernelCase c{"portable", out, "in_order",
-                       out == Output::k16 ? convert10to16_c : convert10to8_c, true};
+                       out == Output::k16 ? convert10to16_c : convert10to8_c, true, true};
     const quendral::FormatKernels& set = out == Output::k16 ? portable.to16 : portable.to8;
     const struct {
       const char* variant;
@@ -309,7 +405,7 @@ TEST(PortableKernel, MatchesTheBitModelOnRandomGroups) {
     for (int i = 0; i < 2000; ++i) {
       std::vector<uint8_t> g(40);
       qtest::fill_random(g, rng);
-      ASSERT_EQ(run_group(c, g), model_group(out, g));
+      ASSERT_EQ(run_row(c, g), model_row(out, g));
     }
   }
 }
@@ -341,39 +437,25 @@ TEST(Dispatch, ANameAboveWhatTheCpuRunsGivesTheFastestUsableSet) {
   }
 }
 
-TEST(Dispatch, UsableSetsAreTheLeadingBuiltOnes) {
-  const quendral::KernelSet* const* built;
-  const quendral::KernelSet* const* usable;
-  const int built_count = quendral::built_kernel_sets(&built);
-  const int usable_count = quendral::usable_kernel_sets(&usable);
-  ASSERT_GE(usable_count, 1);
-  ASSERT_LE(usable_count, built_count);
-  for (int i = 0; i < usable_count; ++i) EXPECT_EQ(usable[i], built[i]);
-}
-
-#if defined(__x86_64__)
-TEST(Dispatch, X86SetsFollowTheCpuFeatures) {
+TEST(Dispatch, UsableSetsAreThoseTheCpuRuns) {
   // The compiler's own CPU detection, as an independent witness of the library's.
   const quendral::KernelSet* const* built;
-  const quendral::KernelSet* const* usable;
-  ASSERT_EQ(quendral::built_kernel_sets(&built), 4);
-  const char* const names[] = {"portable", "ssse3", "avx2", "avx512"};
-  for (int i = 0; i < 4; ++i) EXPECT_STREQ(built[i]->name, names[i]);
-  __builtin_cpu_init();
-  int expected = 1;
-  if (__builtin_cpu_supports("ssse3")) {
-    ++expected;
-    if (__builtin_cpu_supports("avx2")) {
-      ++expected;
-      if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-          __builtin_cpu_supports("avx512vbmi")) {
-        ++expected;
-      }
-    }
-  }
-  EXPECT_EQ(quendral::usable_kernel_sets(&usable), expected);
-}
+  const int count = quendral::built_kernel_sets(&built);
+#if defined(__x86_64__)
+  const std::vector<std::string> names = {"portable", "ssse3", "avx2", "avx512"};
+#elif defined(__arm__) || defined(__aarch64__)
+  const std::vector<std::string> names = {"portable", "neon"};
+#else
+  const std::vector<std::string> names = {"portable"};
 #endif
+  ASSERT_EQ(count, static_cast<int>(names.size()));
+  const quendral::KernelSet* const* usable;
+  const int usable_count = quendral::usable_kernel_sets(&usable);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(built[i]->name, names[i]);
+    EXPECT_EQ(i < usable_count, qtest::cpu_runs_kernel_set(built[i]->name)) << built[i]->name;
+  }
+}
 
 #if defined(__arm__) || defined(__aarch64__)
 // tests/support/<arch>/checked_call.S
@@ -396,20 +478,23 @@ TEST(CalleeSavedRegisters, TheCheckCatchesAnOffender) {
 }
 
 TEST_P(EveryKernel, KeepsTheCalleeSavedRegisters) {
-  // Five groups per row: kernels that take groups in pairs run their loop, their last
-  // pair and their single-group step.
+  // Rows of 1 to 9 groups, three of them: every path of the kernels that take groups in
+  // pairs (their loop, their last pair or group, their single group) and the row loop.
   const KernelCase& c = GetParam();
-  std::vector<uint8_t> src(3 * 200, 0x77), dst(3 * 320);
-  const uintptr_t args[6] = {reinterpret_cast<uintptr_t>(src.data()),
-                             reinterpret_cast<uintptr_t>(dst.data()),
-                             160,
-                             3,
-                             0,
-                             0};
-  EXPECT_EQ(checked_call(c.kernel(), args), 0);
-  std::vector<uint8_t> expected(dst.size());
-  c.reference()(src.data(), expected.data(), 160, 3, 0, 0);
-  EXPECT_EQ(dst, expected);
+  constexpr int kRows = 3;
+  for (int groups = 1; groups <= 9; ++groups) {
+    std::vector<uint8_t> src(kRows * groups * 40, 0x77), dst(kRows * groups * c.dst_group_bytes());
+    const uintptr_t args[6] = {reinterpret_cast<uintptr_t>(src.data()),
+                               reinterpret_cast<uintptr_t>(dst.data()),
+                               static_cast<uintptr_t>(groups * 32),
+                               kRows,
+                               0,
+                               0};
+    EXPECT_EQ(checked_call(c.kernel(), args), 0) << groups << " groups";
+    std::vector<uint8_t> expected(dst.size());
+    c.reference()(src.data(), expected.data(), groups * 32, kRows, 0, 0);
+    EXPECT_EQ(dst, expected) << groups << " groups";
+  }
 }
 #endif
 

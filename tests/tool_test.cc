@@ -1,22 +1,73 @@
 // The pieces of the quendral program that the end-to-end scripts cannot see into: the
 // packer against the bit-by-bit model, the frame maths, the colour conversion of the
-// previews and the slice workers.
+// previews, the slice workers, the progress line's times, and the outputs and failures
+// against system calls that fail or signals that arrive at the worst moment.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cmath>
+#include <new>
 #include <random>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "errors.h"
 #include "frame.h"
+#include "frame_io.h"
 #include "pack10.h"
 #include "preview.h"
+#include "progress.h"
 #include "quendralxxx.h"
+#include "signals.h"
 #include "slices.h"
 #include "support/packed10.h"
+#include "support/stderr_capture.h"
 #include "test_frame.h"
+
+// This test's own fsync, fchmod and mkstemp take the place of the C library's for the
+// program's code linked into it: they note what it asks of the system, and fail, or raise
+// a signal, when a test says so.
+namespace faults {
+int fsync_error = 0;        // fails fsync of a regular file with this errno; 0: passes through
+int fchmod_error = 0;       // the same for fchmod
+int signal_in_mkstemp = 0;  // raised once the temporary exists
+std::string synced;         // one letter per fsync: 'f' a file, 'd' a directory
+}  // namespace faults
+
+extern "C" int fsync(int fd) {
+  struct stat st;
+  const bool directory = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  faults::synced += directory ? 'd' : 'f';
+  if (faults::fsync_error != 0 && !directory) {
+    errno = faults::fsync_error;
+    return -1;
+  }
+  return static_cast<int>(syscall(SYS_fsync, fd));
+}
+
+extern "C" int fchmod(int fd, mode_t mode) {
+  if (faults::fchmod_error != 0) {
+    errno = faults::fchmod_error;
+    return -1;
+  }
+  return static_cast<int>(syscall(SYS_fchmod, fd, mode));
+}
+
+extern "C" int mkstemp(char* name_template) {
+  const int fd = mkostemp(name_template, 0);
+  if (faults::signal_in_mkstemp != 0) raise(faults::signal_in_mkstemp);
+  return fd;
+}
 
 namespace {
 
@@ -106,6 +157,43 @@ TEST(FrameMaths, RowsRowBytesAndFrameBytes) {
   }
 }
 
+struct GstreamerCase {
+  Format format;
+  int width, height;
+  int64_t stride, chroma_offset, frame_bytes;  // as gst_video_info_set_format gives them
+};
+
+TEST(FrameMaths, GstreamerLayoutsAsGstreamerComputesThem) {
+  const GstreamerCase cases[] = {
+      {Format::kPacked10, 853, 481, 1070, 515740, 773610},
+      {Format::kP010, 853, 481, 1708, 823256, 1234884},
+      {Format::kNv12, 853, 481, 856, 412592, 618888},
+      {Format::kPacked10, 1366, 768, 1710, 1313280, 1969920},
+      {Format::kP010, 1366, 768, 2732, 2098176, 3147264},
+      {Format::kPacked10, 31, 7, 40, 320, 480},
+      {Format::kP010, 31, 7, 64, 512, 768},
+      {Format::kNv12, 31, 7, 32, 256, 384},
+      {Format::kPacked10, 5, 3, 10, 40, 60},
+      {Format::kPacked10, 1, 1, 5, 10, 15},
+      {Format::kNv12, 1, 1, 4, 8, 12},
+  };
+  for (const GstreamerCase& c : cases) {
+    const FrameLayout layout = quendral_cli::make_layout(
+        c.format, {c.width, c.height}, 0, "--stride", quendral_cli::Layout::kGstreamer);
+    EXPECT_EQ(layout.stride, c.stride) << layout.describe();
+    EXPECT_EQ(layout.chroma_offset(), c.chroma_offset) << layout.describe();
+    EXPECT_EQ(layout.frame_bytes(), c.frame_bytes) << layout.describe();
+    EXPECT_EQ(layout.chroma_rows(), (c.height + 1) / 2) << layout.describe();
+    EXPECT_EQ(layout.chroma_width(), (c.width + 1) / 2 * 2) << layout.describe();
+  }
+  // The chroma row of an odd width is a sample longer than its luma row, and so is the
+  // shortest stride.
+  EXPECT_THROW(quendral_cli::make_layout(Format::kNv12, {31, 7}, 31, "--stride",
+                                         quendral_cli::Layout::kGstreamer),
+               quendral_cli::Failure);
+  EXPECT_NO_THROW(quendral_cli::make_layout(Format::kNv12, {31, 7}, 31));
+}
+
 TEST(FrameMaths, RefusesStridesThatCannotDescribeAFrame) {
   const auto status_of = [](Format format, int width, int64_t stride) {
     try {
@@ -128,13 +216,13 @@ TEST(FrameMaths, RefusesStridesThatCannotDescribeAFrame) {
 }
 
 TEST(FrameMaths, ParsesSizes) {
-  EXPECT_EQ(quendral_cli::parse_frame_size("1920x1080").width, 1920);
-  EXPECT_EQ(quendral_cli::parse_frame_size("1920X1080").height, 1080);
+  EXPECT_EQ(quendral_cli::parse_frame_size("1920x1080")->width, 1920);
+  EXPECT_EQ(quendral_cli::parse_frame_size("1920X1080")->height, 1080);
   for (const char* bad : {"", "1920", "1920x", "x1080", "0x10", "10x0", "-4x2", "4x-2", "4x2x1",
                           "1e3x2", " 4x2", "4x2 ", "99999999999x2", "2147483648x2"}) {
-    EXPECT_THROW(quendral_cli::parse_frame_size(bad), quendral_cli::Failure) << bad;
+    EXPECT_FALSE(quendral_cli::parse_frame_size(bad)) << bad;
   }
-  EXPECT_EQ(quendral_cli::parse_frame_size("2147483647x1").width, 2147483647);
+  EXPECT_EQ(quendral_cli::parse_frame_size("2147483647x1")->width, 2147483647);
 }
 
 // The preview of the built-in frame, through the library as the demo does it.
@@ -204,6 +292,20 @@ TEST(Preview, ChromaIsInterpolatedBetweenPairs) {
   EXPECT_EQ(rgb[6], rgb[7]);  // pair 1 is neutral
 }
 
+// GStreamer's layout of an odd width: the last column has a Cb Cr pair of its own, and the
+// chroma plane starts after the padding row of an odd height.
+TEST(Preview, AnOddWidthInGstreamersLayoutHasItsOwnLastChromaPair) {
+  const FrameLayout nv12 = quendral_cli::make_layout(Format::kNv12, {3, 1}, 0, "--stride",
+                                                     quendral_cli::Layout::kGstreamer);
+  ASSERT_EQ(nv12.stride, 4);
+  std::vector<uint8_t> frame = {128, 128, 128, 0,     // luma: mid grey
+                                0,   0,   0,   0,     // padding row
+                                128, 128, 128, 200};  // pair 0 neutral, pair 1 Cr raised
+  const std::vector<uint8_t> rgb = quendral_cli::frame_to_rgb(frame.data(), nv12);
+  EXPECT_EQ(rgb[0], rgb[1]);       // column 0 grey
+  EXPECT_GT(rgb[6], rgb[7] + 50);  // column 2 red
+}
+
 TEST(SliceWorkers, RunEverySliceOnceAndReturnOnlyWhenAllAreDone) {
   const std::vector<std::pair<int, std::multiset<int>>> cases = {
       {1, {0}}, {2, {1, 2}}, {4, {3, 4, 5, 6}}};
@@ -219,6 +321,156 @@ TEST(SliceWorkers, RunEverySliceOnceAndReturnOnlyWhenAllAreDone) {
       std::lock_guard<std::mutex> lock(mutex);
       ASSERT_EQ(seen, parts) << slices << " slices, frame " << frame;
     }
+  }
+}
+
+// A directory of its own for each test, removed with what is in it; the faults go back to
+// none.
+class ScratchDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/quendral-tool-test-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    directory_ = name;
+  }
+  void TearDown() override {
+    for (const std::string& entry : entries()) unlink((directory_ + "/" + entry).c_str());
+    rmdir(directory_.c_str());
+    faults::fsync_error = faults::fchmod_error = faults::signal_in_mkstemp = 0;
+    faults::synced.clear();
+  }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(directory_.c_str())) {
+      while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+      }
+      closedir(dir);
+    }
+    return names;
+  }
+  std::string path(const char* name) const { return directory_ + "/" + name; }
+  std::string directory_;
+};
+
+const uint8_t kBytes[] = {1, 2, 3, 4, 5};
+
+using OutputFileTest = ScratchDirectory;
+
+TEST_F(OutputFileTest, SyncsTheFileAndThenItsDirectoryOnceRenamed) {
+  quendral_cli::OutputFile output(path("out.p010"), nullptr);
+  output.write(kBytes, sizeof(kBytes));
+  output.commit();
+  EXPECT_EQ(faults::synced, "fd");
+  EXPECT_EQ(entries(), std::vector<std::string>{"out.p010"});
+}
+
+// Standard output that is a regular file: its late errors count too.
+TEST_F(OutputFileTest, SyncsARegularFileOnStandardOutputAndReportsItsLateError) {
+  for (const int error : {0, EIO}) {
+    const int file = open(path("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    dup2(file, STDOUT_FILENO);
+    close(file);
+    faults::synced.clear();
+    faults::fsync_error = error;
+    std::string message = "none";
+    try {
+      quendral_cli::OutputFile output("-", nullptr);
+      output.write(kBytes, sizeof(kBytes));
+      output.commit();
+    } catch (const quendral_cli::Failure& failure) {
+      message = failure.what();
+      EXPECT_EQ(failure.status(), quendral_cli::kExitOutput);
+    }
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    EXPECT_EQ(faults::synced, "f") << error;
+    EXPECT_EQ(message, error ? "cannot write standard output: Input/output error" : "none");
+  }
+}
+
+TEST_F(OutputFileTest, ARefusedModeIsAFailureThatLeavesNothing) {
+  faults::fchmod_error = EPERM;
+  try {
+    quendral_cli::OutputFile output(path("out.p010"), nullptr);
+    ADD_FAILURE() << "no failure";
+  } catch (const quendral_cli::Failure& failure) {
+    EXPECT_EQ(failure.status(), quendral_cli::kExitOutput);
+    EXPECT_NE(std::string(failure.what()).find("Operation not permitted"), std::string::npos);
+  }
+  EXPECT_EQ(entries(), std::vector<std::string>{});
+}
+
+// The signal arrives just after the temporary was created: it must still be removed. The
+// child is forked ("fast" death tests), so it writes into this test's directory.
+TEST_F(OutputFileTest, AStopSignalWhileTheTemporaryIsCreatedLeavesNothing) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    EXPECT_EXIT(
+        {
+          quendral_cli::install_signal_handlers();
+          faults::signal_in_mkstemp = signal_number;
+          quendral_cli::OutputFile output(path("out.p010"), nullptr);
+          exit(0);
+        },
+        ::testing::KilledBySignal(signal_number), "")
+        << strsignal(signal_number);
+    EXPECT_EQ(entries(), std::vector<std::string>{}) << strsignal(signal_number);
+  }
+}
+
+using RunReportingFailuresTest = ScratchDirectory;
+
+// Whatever a command throws becomes its message and status, and the unwinding takes the
+// unfinished output with it.
+TEST_F(RunReportingFailuresTest, ReportsWhateverACommandThrowsAndRemovesItsTemporary) {
+  struct Case {
+    std::function<void()> raise;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {[] { throw quendral_cli::Failure(quendral_cli::kExitGeometry, "no frame 9"); }, 3,
+       "quendral: no frame 9\n"},
+      {[] { throw std::bad_alloc(); }, 1, "quendral: out of memory\n"},
+      {[] { throw std::system_error(EAGAIN, std::generic_category(), "thread"); }, 1,
+       "quendral: the system refused: thread: Resource temporarily unavailable\n"},
+      {[] { throw std::length_error("vector"); }, 1, "quendral: unexpected error: vector\n"},
+  };
+  for (const Case& c : cases) {
+    qtest::StderrCapture stderr_capture;
+    const int status = quendral_cli::run_reporting_failures([&] {
+      quendral_cli::OutputFile output(path("out.p010"), nullptr);
+      output.write(kBytes, sizeof(kBytes));
+      c.raise();
+      return 0;
+    });
+    EXPECT_EQ(stderr_capture.text(), c.message);
+    EXPECT_EQ(status, c.status) << c.message;
+    EXPECT_EQ(entries(), std::vector<std::string>{}) << c.message;
+  }
+}
+
+TEST(Progress, TimesLeftStayReadableForAnyNumberOfSeconds) {
+  const std::pair<double, const char*> cases[] = {
+      {0, "0:00"},
+      {59.9, "0:59"},
+      {61, "1:01"},
+      {3599, "59:59"},
+      {3600, "1:00:00"},
+      {359999, "99:59:59"},
+      {360000, "over 99 hours"},
+      {4e22, "over 99 hours"},
+      {INFINITY, "over 99 hours"},
+      {NAN, "over 99 hours"},
+      {-3, "0:00"},
+  };
+  for (const auto& [seconds, text] : cases) {
+    EXPECT_EQ(quendral_cli::duration_text(seconds), text) << seconds;
   }
 }
 

@@ -9,8 +9,9 @@
  *     exact however the buffers overlap, in place included.
  * void convert10to16_neon_pairs, convert10to8_neon_pairs (same parameters);
  *     two groups per step, the next pair read while the current one is converted and
- *     stored: only for buffers that do not overlap. A row with an odd number of groups
- *     ends in one single-group step.
+ *     stored: for buffers that do not overlap, and for 8-bit output written at or below
+ *     its source (in place), whose writes stay behind the reads. A row with an odd number
+ *     of groups ends in one single-group step.
  *
  * `width` is a positive multiple of 32, `rows` at least 1. Nothing is read or written
  * outside the 40-byte groups of a row and their output. Only v0-v7 and v16-v31 and the
@@ -29,6 +30,9 @@
  * every block, offset by where the block starts in the one or two registers that serve
  * as its table. Loads never pass the end of the group: one group is read as bytes 0-15,
  * 16-31 and 24-39, a pair as five registers of 16 bytes.
+ *
+ * scripts/arm-cycles.sh gives each group loop's cycles on llvm-mca's models of Cortex-A55
+ * (in order, as most phones' small cores) and Cortex-A57 (out of order).
  */
         .arch   armv8-a
 
@@ -110,33 +114,37 @@ gather_words_table:
         .endif
         .endm
 
+/* One group from x0 (advanced by 40) into v0-v2, bytes 0-15, 16-31 and 24-39. */
+        .macro  load_group
+        ldr     q0, [x0], #40
+        ldur    q1, [x0, #-24]
+        ldur    q2, [x0, #-16]
+        .endm
+
 /*
- * One group from x0 (advanced by 40) into v24-v27: lane i of v24 + j holds the word
- * of sample 8j + i shifted left by 6 - o; bits 5..0 are still to be cleared (sixteen
- * bits) or only the high bytes kept (eight bits). All 40 bytes are read first.
+ * The group in v0-v2 into v24-v27: lane i of v24 + j holds the word of sample 8j + i
+ * shifted left by 6 - o; bits 5..0 are still to be cleared (sixteen bits) or only the
+ * high bytes kept (eight bits).
  */
         .macro  gather_group_words
-        ldr     q2, [x0, #24]
-        ldr     q1, [x0, #16]
-        ldr     q0, [x0], #40
-        tbl     v27.16b, {v2.16b}, v19.16b
-        tbl     v26.16b, {v1.16b}, v18.16b
         tbl     v24.16b, {v0.16b}, v16.16b
         tbl     v25.16b, {v0.16b, v1.16b}, v17.16b
-        ushl    v27.8h, v27.8h, v5.8h
-        ushl    v26.8h, v26.8h, v5.8h
+        tbl     v26.16b, {v1.16b}, v18.16b
+        tbl     v27.16b, {v2.16b}, v19.16b
         ushl    v24.8h, v24.8h, v5.8h
         ushl    v25.8h, v25.8h, v5.8h
+        ushl    v26.8h, v26.8h, v5.8h
+        ushl    v27.8h, v27.8h, v5.8h
         .endm
 
 /* The 64 sixteen-bit output bytes of the group in v24-v27, stored at x1 (advanced). */
         .macro  store_group16
-        bic     v27.8h, #0x3f
-        bic     v26.8h, #0x3f
         bic     v24.8h, #0x3f
         bic     v25.8h, #0x3f
-        stp     q26, q27, [x1, #32]
+        bic     v26.8h, #0x3f
+        bic     v27.8h, #0x3f
         stp     q24, q25, [x1], #64
+        stp     q26, q27, [x1, #-32]
         .endm
 
 /* The 32 eight-bit output bytes of the group in v24-v27, stored at x1 (advanced). */
@@ -146,35 +154,24 @@ gather_words_table:
         stp     q24, q25, [x1], #32
         .endm
 
-/*
- * The eight blocks of the pair in v0-v4 into the lanes of v24-v31, shifted as in
- * gather_group_words. With next=1 the following pair is read from x0 (advanced by 80)
- * into v0-v4 as soon as the lookups no longer need each register.
- */
-        .macro  gather_pair_words next
+/* The eight blocks of the pair in v0-v4 into the lanes of v24-v31. */
+        .macro  look_up_pair
         tbl     v24.16b, {v0.16b}, v16.16b
         tbl     v25.16b, {v0.16b, v1.16b}, v17.16b
-        .if \next
-        ldr     q0, [x0], #80
-        .endif
         tbl     v26.16b, {v1.16b}, v18.16b
         tbl     v27.16b, {v1.16b, v2.16b}, v20.16b
-        .if \next
-        ldur    q1, [x0, #-64]
-        .endif
         tbl     v28.16b, {v2.16b, v3.16b}, v21.16b
-        .if \next
-        ldur    q2, [x0, #-48]
-        .endif
         tbl     v29.16b, {v3.16b}, v22.16b
         tbl     v30.16b, {v3.16b, v4.16b}, v23.16b
-        .if \next
-        ldur    q3, [x0, #-32]
-        .endif
         tbl     v31.16b, {v4.16b}, v19.16b
-        .if \next
-        ldur    q4, [x0, #-16]
-        .endif
+        .endm
+
+/*
+ * The pair in v0-v4 into v24-v31, shifted as in gather_group_words: the last pair of a
+ * row, which reads nothing more.
+ */
+        .macro  gather_pair_words
+        look_up_pair
         ushl    v24.8h, v24.8h, v5.8h
         ushl    v25.8h, v25.8h, v5.8h
         ushl    v26.8h, v26.8h, v5.8h
@@ -212,38 +209,118 @@ gather_words_table:
         .endm
 
 /*
+ * One pass of a pair loop: the pair in v0-v4 gathered, shifted and stored at x1, the next
+ * pair read from x0 into v0-v4 once the lookups are done with each register, x0 and x1
+ * advanced, and w10 less 64 in the flags. These are the instructions of gather_pair_words
+ * and store_pair, interleaved for in-order cores such as Cortex-A55 (as llvm-mca models
+ * it): every result is read four or more instructions after the one that makes it, the
+ * latency of these vector instructions; the loads and additions fill the cycles in which
+ * the last stores wait for their results; and stores follow vector instructions, loads
+ * follow stores or precede scalar instructions, pairs that such a core issues together.
+ * x0 and x1 move by additions: a post-indexed load waits there for the vector
+ * instructions before it, and a post-indexed store is not issued beside one.
+ */
+        .macro  pair_step16
+        look_up_pair
+        ushl    v24.8h, v24.8h, v5.8h
+        ushl    v25.8h, v25.8h, v5.8h
+        ldr     q0, [x0]
+        add     x0, x0, #80
+        ushl    v26.8h, v26.8h, v5.8h
+        ushl    v27.8h, v27.8h, v5.8h
+        ushl    v28.8h, v28.8h, v5.8h
+        bic     v24.8h, #0x3f
+        ushl    v29.8h, v29.8h, v5.8h
+        bic     v25.8h, #0x3f
+        ushl    v30.8h, v30.8h, v5.8h
+        bic     v26.8h, #0x3f
+        ushl    v31.8h, v31.8h, v5.8h
+        bic     v27.8h, #0x3f
+        subs    w10, w10, #64
+        ldur    q1, [x0, #-64]
+        bic     v28.8h, #0x3f
+        bic     v29.8h, #0x3f
+        stp     q24, q25, [x1]
+        add     x1, x1, #128
+        ldur    q2, [x0, #-48]
+        bic     v30.8h, #0x3f
+        bic     v31.8h, #0x3f
+        stp     q26, q27, [x1, #-96]
+        ldur    q3, [x0, #-32]
+        stp     q28, q29, [x1, #-64]
+        ldur    q4, [x0, #-16]
+        stp     q30, q31, [x1, #-32]
+        .endm
+
+        .macro  pair_step8
+        tbl     v24.16b, {v0.16b}, v16.16b
+        tbl     v25.16b, {v0.16b, v1.16b}, v17.16b
+        tbl     v26.16b, {v1.16b}, v18.16b
+        tbl     v27.16b, {v1.16b, v2.16b}, v20.16b
+        ushl    v24.8h, v24.8h, v5.8h
+        tbl     v28.16b, {v2.16b, v3.16b}, v21.16b
+        ushl    v25.8h, v25.8h, v5.8h
+        tbl     v29.16b, {v3.16b}, v22.16b
+        ushl    v26.8h, v26.8h, v5.8h
+        tbl     v30.16b, {v3.16b, v4.16b}, v23.16b
+        ushl    v27.8h, v27.8h, v5.8h
+        tbl     v31.16b, {v4.16b}, v19.16b
+        ushl    v28.8h, v28.8h, v5.8h
+        add     x1, x1, #64
+        ldr     q0, [x0]
+        ushl    v29.8h, v29.8h, v5.8h
+        ldr     q1, [x0, #16]
+        ushl    v30.8h, v30.8h, v5.8h
+        ldr     q2, [x0, #32]
+        add     x0, x0, #80
+        ushl    v31.8h, v31.8h, v5.8h
+        uzp2    v24.16b, v24.16b, v25.16b
+        uzp2    v25.16b, v26.16b, v27.16b
+        uzp2    v26.16b, v28.16b, v29.16b
+        uzp2    v27.16b, v30.16b, v31.16b
+        subs    w10, w10, #64
+        ldur    q3, [x0, #-32]
+        ldur    q4, [x0, #-16]
+        stp     q24, q25, [x1, #-64]
+        stp     q26, q27, [x1, #-32]
+        .endm
+
+/*
  * The in-order kernels: w10 counts the samples of the row still to convert. Each loop
- * tests at its bottom.
+ * tests at its bottom; the count goes down beside the loads, where an in-order core
+ * issues it with them.
  */
         kernel_function convert10to16_neon
         load_constants 4
-LoopH16low0:
+.LLoopH16low0:
         mov     w10, w2
-LoopI16low0:
-        gather_group_words
+.LLoopI16low0:
+        load_group
         subs    w10, w10, #32
+        gather_group_words
         store_group16
-        b.ne    LoopI16low0
+        b.ne    .LLoopI16low0
         add     x0, x0, x4
         add     x1, x1, x5
         subs    w3, w3, #1
-        b.ne    LoopH16low0
+        b.ne    .LLoopH16low0
         ret
         .size   convert10to16_neon, . - convert10to16_neon
 
         kernel_function convert10to8_neon
         load_constants 4
-LoopH:
+.LLoopH:
         mov     w10, w2
-LoopI:
-        gather_group_words
+.LLoopI:
+        load_group
         subs    w10, w10, #32
+        gather_group_words
         store_group8
-        b.ne    LoopI
+        b.ne    .LLoopI
         add     x0, x0, x4
         add     x1, x1, x5
         subs    w3, w3, #1
-        b.ne    LoopH
+        b.ne    .LLoopH
         ret
         .size   convert10to8_neon, . - convert10to8_neon
 
@@ -257,33 +334,32 @@ LoopI:
         .macro  pairs_kernel name, bits
         kernel_function \name
         load_constants 8
-LoopH\bits\()pairs:
+.LLoopH\bits\()pairs:
         cmp     w2, #64
-        b.lt    Single\bits\()pairs
+        b.lt    .LSingle\bits\()pairs
         ldr     q1, [x0, #16]
         ldr     q2, [x0, #32]
         ldr     q3, [x0, #48]
         ldr     q4, [x0, #64]
         ldr     q0, [x0], #80
         subs    w10, w2, #128
-        b.lt    LastPair\bits\()pairs
-LoopI\bits\()pairs:
-        gather_pair_words 1
-        subs    w10, w10, #64
+        b.lt    .LLastPair\bits\()pairs
+.LLoopI\bits\()pairs:
+        pair_step\bits
+        b.ge    .LLoopI\bits\()pairs
+.LLastPair\bits\()pairs:
+        gather_pair_words
         store_pair\bits
-        b.ge    LoopI\bits\()pairs
-LastPair\bits\()pairs:
-        gather_pair_words 0
-        store_pair\bits
-        tbz     w10, #5, NextRow\bits\()pairs
-Single\bits\()pairs:
+        tbz     w10, #5, .LNextRow\bits\()pairs
+.LSingle\bits\()pairs:
+        load_group
         gather_group_words
         store_group\bits
-NextRow\bits\()pairs:
+.LNextRow\bits\()pairs:
         add     x0, x0, x4
         add     x1, x1, x5
         subs    w3, w3, #1
-        b.ne    LoopH\bits\()pairs
+        b.ne    .LLoopH\bits\()pairs
         ret
         .size   \name, . - \name
         .endm

@@ -1,155 +1,203 @@
 /*
  * 32-bit ARM NEON kernels (armeabi-v7a). Assembles as Thumb-2 (the default of Debian's
- * armhf compiler and of the NDK) and as ARM code.
+ * armhf compiler and of the NDK) and as ARM code, with GNU as and with clang's integrated
+ * assembler.
  *
  * void convert10to16_neon(const uint8_t *src, uint8_t *dst, int width, int rows,
  *                         ptrdiff_t src_skip, ptrdiff_t dst_skip);
  * void convert10to8_neon (same parameters);
+ *     one group at a time, each group's 40 bytes read before its output is written:
+ *     exact however the buffers overlap, in place included.
+ * void convert10to16_neon_pairs, convert10to8_neon_pairs (same parameters);
+ *     two groups per step, each group's successor read before the group is stored: for
+ *     buffers that do not overlap, and for 8-bit output written at or below its source
+ *     (in place), whose writes stay behind the reads. Nothing of a row is read before the
+ *     previous row is written, and nothing past the row's last group.
  *
- * `width` is a positive multiple of 32, `rows` at least 1. Each loop tests at its bottom.
- * Only d0-d7 and d16-d31 are used, so the callee-saved d8-d15 need no saving.
+ * `width` is a positive multiple of 32, `rows` at least 1. Only d0-d7 and d16-d31 are
+ * used, so the callee-saved d8-d15 need no saving.
+ *
+ * How a group is converted. Sample s starts at bit 10s: in byte 10s / 8, at bit offset
+ * o = 2 (s mod 4), that is 0, 2, 4 or 6. So its ten bits lie within the little-endian
+ * 16-bit word made of that byte and the next, and a table lookup (VTBL) gathers those two
+ * bytes into the sample's own 16-bit lane. Shifting the lane left by 6 - o (VSHL by the
+ * lane shifts 6, 4, 2, 0) puts the sample in bits 15..6 and pushes the next sample's bits
+ * out at the top. Clearing bits 5..0 then leaves sample x 64, the sixteen-bit output; the
+ * high byte alone (VSHRN #8) is sample >> 2, the eight-bit output.
+ *
+ * Four lanes hold a unit of five bytes, four samples (unit u is group bytes 5u to 5u + 4):
+ * the lanes name unit bytes 0,1 1,2 2,3 3,4. The group's 40 bytes sit in d0-d4, and each
+ * unit is looked up in the one register, or the two, that hold it: units 0, 2, 5 and 7 lie
+ * within d0, d1, d3 and d4, units 1, 3, 4 and 6 straddle d0/d1, d1/d2, d2/d3 and d3/d4.
+ * One-register lookups cost some cores less (llvm-mca's Swift model: half the cycles).
+ *
+ * scripts/arm-cycles.sh gives each group loop's cycles on llvm-mca's models of Cortex-A57,
+ * Cortex-A9 and Swift.
+ *
+ * Registers of every kernel:
+ *   d0-d4    group bytes 0-39               q3 (d6-d7)  the lane shifts
+ *   d24-d31  index vectors of units 0-7     q8-q11      lanes of units 0-7, unit u in d16+u
+ *   r0 src, r1 dst, r2 width, r3 rows, r4 src_skip, r5 dst_skip, r12 sample counter
  */
 #include "arm/asm.h"
 
         .text
 
 /*
- * A group of 40 packed bytes is four ten-byte blocks of eight samples, each block read
- * as five little-endian 16-bit words. Index vector v gathers word v of every block into
- * the 16-bit lane j = block number: lanes 2j and 2j+1 name bytes 10j+2v and 10j+2v+1.
- * Entries 32..39 lie beyond the 32-byte VTBX table; those lanes are loaded directly.
+ * Index vector of unit u: unit bytes 0,1 1,2 2,3 3,4, offset by where the unit starts in
+ * the register or pair it is looked up in: units 0-7 start at bytes 0, 5, 10, 15, 20, 25,
+ * 30 and 35, in d0, {d0, d1}, d1, {d1, d2}, {d2, d3}, d3, {d3, d4} and d4.
  */
         .p2align 3
-gather10to16_table:
-        .byte    0,  1, 10, 11, 20, 21, 30, 31
-        .byte    2,  3, 12, 13, 22, 23, 32, 33
-        .byte    4,  5, 14, 15, 24, 25, 34, 35
-        .byte    6,  7, 16, 17, 26, 27, 36, 37
-        .byte    8,  9, 18, 19, 28, 29, 38, 39
+gather_units_table:
+        .irp    base, 0, 5, 2, 7, 4, 1, 6, 3
+        .byte   \base+0, \base+1, \base+1, \base+2, \base+2, \base+3, \base+3, \base+4
+        .endr
+/* Left shifts of the four 16-bit lanes of a unit: 6 - bit offset of each sample. */
+lane_shifts:
+        .hword  6, 4, 2, 0, 6, 4, 2, 0
 
 /*
- * The group as eight five-byte units of four samples: index vector v gathers byte v of
- * unit i into lane i (entry 5i + v). Entries 32..39 are loaded straight into their lanes.
+ * The start of a kernel: the stack arguments into r4 and r5, the index vectors and the
+ * shifts into their registers, once per call. adr is PC-relative: no relocation in the
+ * text for the loader.
  */
-gather10to8_table:
-        .byte    0,  5, 10, 15, 20, 25, 30, 35
-        .byte    1,  6, 11, 16, 21, 26, 31, 36
-        .byte    2,  7, 12, 17, 22, 27, 32, 37
-        .byte    3,  8, 13, 18, 23, 28, 33, 38
-        .byte    4,  9, 14, 19, 24, 29, 34, 39
+        .macro  kernel_entry
+        push            {r4, r5}
+        ldr             r4, [sp, #8]
+        ldr             r5, [sp, #12]
+        adr             r12, gather_units_table
+        vld1.8          {d24-d27}, [r12]!
+        vld1.8          {d28-d31}, [r12]!
+        vld1.16         {d6-d7}, [r12]
+        .endm
+
+        .macro  kernel_return
+        pop             {r4, r5}
+        bx              lr
+        .endm
+
+/* The group at r0 into d0-d4; r0 moves on by 40. */
+        .macro  load_group
+        vld1.8          {d0-d3}, [r0]!
+        vld1.8          {d4}, [r0]!
+        .endm
+
+/* The units of the group in d0-d4 into the lanes of q8-q11. */
+        .macro  gather_units
+        vtbl.8          d16, {d0}, d24
+        vtbl.8          d17, {d0, d1}, d25
+        vtbl.8          d18, {d1}, d26
+        vtbl.8          d19, {d1, d2}, d27
+        vtbl.8          d20, {d2, d3}, d28
+        vtbl.8          d21, {d3}, d29
+        vtbl.8          d22, {d3, d4}, d30
+        vtbl.8          d23, {d4}, d31
+        .endm
 
 /*
- * Registers of the sixteen-bit kernel:
- *   d0-d3, d25  index vectors 0-4           d16-d19  lookup table: group bytes 0-31
- *   d20-d24     gather vectors 0-4 (lane j of vector v: word v of block j)
- *   d28-d31     output vectors 0-3          d4-d7    output vectors 4-7
- *               (lane j of output vector k: sample 8j + k of the group, times 64)
- *   r0 src, r1 dst, r2 width, r3 rows, r4 src_skip, r5 dst_skip, r12 group counter
+ * The gathered group's 64 sixteen-bit or 32 eight-bit output bytes, stored at r1 (moved
+ * on). The lanes were gathered before: d0-d4 may already hold the next group.
+ */
+        .macro  store_group bits
+        vshl.u16        q8, q8, q3
+        vshl.u16        q9, q9, q3
+        vshl.u16        q10, q10, q3
+        vshl.u16        q11, q11, q3
+        .if \bits == 16
+        vbic.i16        q8, #0x3f
+        vbic.i16        q9, #0x3f
+        vbic.i16        q10, #0x3f
+        vbic.i16        q11, #0x3f
+        vst1.8          {d16-d19}, [r1]!
+        vst1.8          {d20-d23}, [r1]!
+        .else
+        vshrn.i16       d16, q8, #8
+        vshrn.i16       d17, q9, #8
+        vshrn.i16       d18, q10, #8
+        vshrn.i16       d19, q11, #8
+        vst1.8          {d16-d19}, [r1]!
+        .endif
+        .endm
+
+/* The end of a row: on to the next one, if any. */
+        .macro  next_row row_loop
+        add             r0, r0, r4
+        add             r1, r1, r5
+        subs            r3, r3, #1
+        bne             \row_loop
+        .endm
+
+/*
+ * The in-order kernels: r12 counts the samples of the row still to convert. Each loop
+ * tests at its bottom.
  */
 function convert10to16_neon
-        push            {r4, r5}
-        ldr             r4, [sp, #8]
-        ldr             r5, [sp, #12]
-        adr             r12, gather10to16_table
-        vld1.8          {d0-d3}, [r12]!
-        vld1.8          {d25}, [r12]
-LoopH16low0:
+        kernel_entry
+.LLoopH16low0:
         mov             r12, r2
-LoopI16low0:
-        vld1.8          {d16-d19}, [r0]!
-        /* Bytes 32-39 are words 1-4 of block 3: straight into lane 3 of gathers 1-4. */
-        vld4.16         {d21[3], d22[3], d23[3], d24[3]}, [r0]!
-        vtbx.8          d20, {d16-d19}, d0
-        vtbx.8          d21, {d16-d19}, d1
-        vtbx.8          d22, {d16-d19}, d2
-        vtbx.8          d23, {d16-d19}, d3
-        vtbx.8          d24, {d16-d19}, d25
-        /*
-         * Sample k of a block starts at bit o of word a. Shifting right by o and left by 6
-         * leaves its low 16 - o bits in place with zeros below; when o > 6 the high bits
-         * come from word a + 1, inserted shifted left by 22 - o.
-         */
-        vshl.i16        d28, d20, #6
-        vshr.u16        d29, d20, #10
-        vshl.i16        d29, d29, #6
-        vsli.16         d29, d21, #12
-        vshr.u16        d30, d21, #4
-        vshl.i16        d30, d30, #6
-        vshr.u16        d31, d21, #14
-        vshl.i16        d31, d31, #6
-        vsli.16         d31, d22, #8
-        vshr.u16        d4, d22, #8
-        vshl.i16        d4, d4, #6
-        vsli.16         d4, d23, #14
-        vshr.u16        d5, d23, #2
-        vshl.i16        d5, d5, #6
-        vshr.u16        d6, d23, #12
-        vshl.i16        d6, d6, #6
-        vsli.16         d6, d24, #10
-        vshr.u16        d7, d24, #6
-        vshl.i16        d7, d7, #6
-        /* Lane j of the eight outputs is block j: samples 8j..8j+7, in order. */
-        vst4.16         {d28[0], d29[0], d30[0], d31[0]}, [r1]!
-        vst4.16         {d4[0], d5[0], d6[0], d7[0]}, [r1]!
-        vst4.16         {d28[1], d29[1], d30[1], d31[1]}, [r1]!
-        vst4.16         {d4[1], d5[1], d6[1], d7[1]}, [r1]!
-        vst4.16         {d28[2], d29[2], d30[2], d31[2]}, [r1]!
-        vst4.16         {d4[2], d5[2], d6[2], d7[2]}, [r1]!
-        vst4.16         {d28[3], d29[3], d30[3], d31[3]}, [r1]!
-        vst4.16         {d4[3], d5[3], d6[3], d7[3]}, [r1]!
+.LLoopI16low0:
+        load_group
         subs            r12, r12, #32
-        bne             LoopI16low0
-        add             r0, r0, r4
-        add             r1, r1, r5
-        subs            r3, r3, #1
-        bne             LoopH16low0
-        pop             {r4, r5}
-        bx              lr
+        gather_units
+        store_group     16
+        bne             .LLoopI16low0
+        next_row        .LLoopH16low0
+        kernel_return
 endfunc convert10to16_neon
 
-/*
- * Registers of the eight-bit kernel:
- *   d0-d4    index vectors 0-4              d16-d19  lookup table: group bytes 0-31
- *   d20-d24  gather vectors 0-4 (lane i of vector v: byte v of unit i); after the shifts
- *            d21-d24 hold output bytes 4i, 4i+1, 4i+2 and 4i+3
- *   r0 src, r1 dst, r2 width, r3 rows, r4 src_skip, r5 dst_skip, r12 group counter
- */
 function convert10to8_neon
-        push            {r4, r5}
-        ldr             r4, [sp, #8]
-        ldr             r5, [sp, #12]
-        adr             r12, gather10to8_table
-        vld1.8          {d0-d3}, [r12]!
-        vld1.8          {d4}, [r12]
-LoopH:
+        kernel_entry
+.LLoopH:
         mov             r12, r2
-LoopI:
-        vld1.8          {d16-d19}, [r0]!
-        /* Byte j of 32..39 lands in gather vector j mod 5, lane j / 5. */
-        vld3.8          {d22[6], d23[6], d24[6]}, [r0]!
-        vld4.8          {d20[7], d21[7], d22[7], d23[7]}, [r0]!
-        vld1.8          {d24[7]}, [r0]!
-        vtbx.8          d20, {d16-d19}, d0
-        vtbx.8          d21, {d16-d19}, d1
-        vtbx.8          d22, {d16-d19}, d2
-        vtbx.8          d23, {d16-d19}, d3
-        vtbx.8          d24, {d16-d19}, d4
-        /* Each update reads the next lower gather vector before that one changes. */
-        vshl.i8         d23, d23, #2
-        vsri.8          d23, d22, #6
-        vshl.i8         d22, d22, #4
-        vsri.8          d22, d21, #4
-        vshl.i8         d21, d21, #6
-        vsri.8          d21, d20, #2
-        vst4.8          {d21, d22, d23, d24}, [r1]!
+.LLoopI:
+        load_group
         subs            r12, r12, #32
-        bne             LoopI
-        add             r0, r0, r4
-        add             r1, r1, r5
-        subs            r3, r3, #1
-        bne             LoopH
-        pop             {r4, r5}
-        bx              lr
+        gather_units
+        store_group     8
+        bne             .LLoopI
+        next_row        .LLoopH
+        kernel_return
 endfunc convert10to8_neon
+
+/*
+ * The pair kernels. Per row: the first group is read, then each group is gathered, the
+ * next one read into d0-d4 while the gathered one is shifted and stored, and the row's last
+ * group is converted without reading on. r12 is the number of samples after the group in
+ * d0-d4, less 64: the loop, two groups a pass, runs while it is not negative, and it leaves
+ * the loop as -64 (the group in d0-d4 is the row's last) or -32 (one more follows).
+ */
+        .macro  pairs_kernel name, bits
+function \name
+        kernel_entry
+.LLoopH\bits\()pairs:
+        load_group
+        subs            r12, r2, #96
+        blt             .LRowEnd\bits\()pairs
+.LLoopI\bits\()pairs:
+        gather_units
+        load_group
+        subs            r12, r12, #64
+        store_group     \bits
+        gather_units
+        load_group
+        store_group     \bits
+        bge             .LLoopI\bits\()pairs
+.LRowEnd\bits\()pairs:
+        tst             r12, #32
+        beq             .LLastGroup\bits\()pairs
+        gather_units
+        load_group
+        store_group     \bits
+.LLastGroup\bits\()pairs:
+        gather_units
+        store_group     \bits
+        next_row        .LLoopH\bits\()pairs
+        kernel_return
+endfunc \name
+        .endm
+
+        pairs_kernel convert10to16_neon_pairs, 16
+        pairs_kernel convert10to8_neon_pairs, 8
 
         .section .note.GNU-stack, "", %progbits

@@ -7,7 +7,7 @@
 // bits, and a mask (16-bit output) or a shift by 8 and a pack (8-bit output) finish it.
 //
 // The in-order kernels convert one group per step. The others load two groups before
-// they store either (TwoGroups), for calls whose buffers do not overlap.
+// they store either (TwoGroups), for calls whose writes stay behind their reads.
 #include <immintrin.h>
 
 #include "../kernels.h"

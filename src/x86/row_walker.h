@@ -11,8 +11,11 @@
 // groups' bytes and nothing past them), and one() reads all of its group before storing.
 // A kernel whose group is a load() and a store() gets one() and wide() from TwoGroups.
 //
-// The templates are instantiated with Step types local to each kernel file, so every
-// instantiation is compiled with that file's instruction set and no other file sees it.
+// Every file that includes this header is compiled for its own instruction set, so all
+// that is defined here has internal linkage (the unnamed namespace): each file gets its
+// own copy. Were it inline with external linkage, a build that does not inline it (-O0)
+// would leave one weak definition per file, and the linker would keep one of them for all:
+// an AVX-512 copy of store_vector() run by the AVX2 kernels on a CPU without AVX-512.
 #ifndef QUENDRAL_X86_ROW_WALKER_H
 #define QUENDRAL_X86_ROW_WALKER_H
 
@@ -24,6 +27,7 @@
 
 namespace quendral {
 namespace x86 {
+namespace {
 
 // One register to the destination, with an ordinary store or a non-temporal one (which
 // needs a destination aligned to the register's size). Templates, so that a file
@@ -141,6 +145,7 @@ inline void convert_rows_streaming(const StreamStep& stream, const PlainStep& pl
   _mm_sfence();
 }
 
+}  // namespace
 }  // namespace x86
 }  // namespace quendral
 

@@ -21,7 +21,7 @@ struct Call {
   Output out;
   int width, height, src_stride, dst_stride, part;
 
-  int64_t frame_rows() const { return height + height / 2; }
+  int64_t frame_rows() const { return int64_t{height} + height / 2; }
   int64_t src_row_bytes() const { return packed_bytes(width); }
   int64_t dst_row_bytes() const { return int64_t{width} * out_bytes_per_sample(out); }
   Call with_part(int p) const {

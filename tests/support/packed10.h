@@ -62,7 +62,7 @@ struct SliceRows {
   int64_t count;
 };
 inline SliceRows slice_rows(int height, int part) {
-  const int64_t rows = height + height / 2;
+  const int64_t rows = int64_t{height} + height / 2;
   int64_t n = 1, k = 0;
   if (part == 1 || part == 2) {
     n = 2;

@@ -2,6 +2,7 @@
 # and counts what passed and failed. `check` keeps what its command prints and shows it
 # only when the command fails.
 #   pass | fail WHY | check DESCRIPTION COMMAND... | finish NAME (the script's status)
+#   copy_tree SOURCE DEST
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -20,4 +21,12 @@ check() {
 finish() {
   echo "$1: $passed passed, $failed failed"
   [ "$failed" -eq 0 ]
+}
+
+# copy_tree SOURCE DEST: a copy of the source tree without its build trees and git data,
+# for a test that builds from the tree or changes it.
+copy_tree() {
+  mkdir -p "$2" &&
+    tar -C "$1" --exclude=./build --exclude=./.git --exclude=./quendral-demo -cf - . |
+    tar -C "$2" -xf -
 }

@@ -19,24 +19,29 @@ namespace {
 
 using FrameConversion = std::function<void(uint8_t* in, uint8_t* out)>;
 
-// Reads frames of `from` from `input`, converts each into a frame of `to` and writes it,
+// Reads frames of `from` from the input, converts each into a frame of `to` and writes it,
 // then completes the output. For a file the frame count was checked before anything was
-// converted; a pipe is checked as it ends, and a file output is then never completed.
-void stream_frames(InputFile& input, const FrameLayout& from, const std::string& output_path,
-                   const FrameLayout& to, std::optional<int64_t> requested, bool quiet,
+// converted; a pipe is checked as it ends, and a file output is then never completed. The
+// buffers are allocated once the input has a first byte to give.
+void stream_frames(const StreamOptions& options, const FrameLayout& from, const FrameLayout& to,
                    const FrameConversion& conversion) {
-  const std::optional<int64_t> frames = plan_frames(input, from, requested);
-  const FileId input_id = input.id();
-  OutputFile output(output_path, &input_id);
+  InputFile input(options.input);
+  const std::optional<int64_t> frames =
+      plan_frames(input, from, options.frames, /*offers_frames=*/true);
+  if (!input.size() && !input.has_data()) {
+    throw frame_count_failure(input.name(), 0, 0, from, options.frames, /*offers_frames=*/true);
+  }
   std::vector<uint8_t> in = frame_buffer(from);
   std::vector<uint8_t> out = frame_buffer(to);
-  Progress progress(quiet, frames, from.frame_bytes());
+  const FileId input_id = input.id();
+  OutputFile output(options.output, &input_id);
+  Progress progress(options.quiet, frames, from.frame_bytes());
   int64_t done = 0;
   while (!frames || done < *frames) {
     const int64_t got = input.read(in.data(), from.frame_bytes());
     if (got < from.frame_bytes()) {
       if (got == 0 && !frames && done > 0) break;  // a pipe that ended on a frame boundary
-      throw frame_count_failure(input.name(), done, got, from, frames);
+      throw frame_count_failure(input.name(), done, got, from, frames, /*offers_frames=*/true);
     }
     conversion(in.data(), out.data());
     output.write(out.data(), to.frame_bytes());
@@ -44,6 +49,7 @@ void stream_frames(InputFile& input, const FrameLayout& from, const std::string&
     progress.frame_done();
   }
   output.commit();
+  progress.finish();
 }
 
 }  // namespace
@@ -51,45 +57,58 @@ void stream_frames(InputFile& input, const FrameLayout& from, const std::string&
 void convert_frame_slice(uint8_t* packed, const FrameLayout& from, uint8_t* out,
                          const FrameLayout& to, int part) {
   const int src_stride = static_cast<int>(from.stride), dst_stride = static_cast<int>(to.stride);
-  if (to.format == Format::kP010) {
-    quendralxxx(packed, out, from.width, from.height, src_stride, dst_stride, part);
-  } else {
-    quendralxxx7402(packed, out, from.width, from.height, src_stride, dst_stride, part);
+  const bool p010 = to.format == Format::kP010;
+  if (from.layout == Layout::kLibrary) {
+    (p010 ? quendralxxx : quendralxxx7402)(packed, out, from.width, from.height, src_stride,
+                                           dst_stride, part);
+    return;
   }
+  const int slices = part == 0 ? 1 : part <= 2 ? 2 : 4;
+  const int slice = part == 0 ? 0 : part <= 2 ? part - 1 : part - 3;
+  (p010 ? quendralxxx_frame : quendralxxx7402_frame)(
+      packed, src_stride, packed + from.chroma_offset(), src_stride, out, dst_stride,
+      out + to.chroma_offset(), dst_stride, from.width, from.height, slice, slices);
 }
 
 int run_convert(const ConvertOptions& options) {
-  InputFile input(options.input);
-  const FrameLayout from =
-      make_layout(Format::kPacked10, options.size, options.src_stride, "--src-stride");
-  const FrameLayout to = make_layout(options.to, options.size, options.dst_stride, "--dst-stride");
+  const FrameLayout from = make_layout(Format::kPacked10, options.size, options.src_stride,
+                                       "--src-stride", options.layout);
+  const FrameLayout to =
+      make_layout(options.to, options.size, options.dst_stride, "--dst-stride", options.layout);
   SliceWorkers workers(options.threads);
-  stream_frames(input, from, options.output, to, options.frames, options.quiet,
-                [&](uint8_t* in, uint8_t* out) {
-                  workers.run([&](int part) { convert_frame_slice(in, from, out, to, part); });
-                });
+  stream_frames(options, from, to, [&](uint8_t* in, uint8_t* out) {
+    workers.run([&](int part) { convert_frame_slice(in, from, out, to, part); });
+  });
   return kExitOk;
 }
 
 int run_pack(const PackOptions& options) {
-  InputFile input(options.input);
-  const FrameLayout from = make_layout(options.from, options.size);
-  const FrameLayout to = make_layout(Format::kPacked10, options.size);
-  stream_frames(input, from, options.output, to, std::nullopt, options.quiet,
+  const FrameLayout from =
+      make_layout(options.from, options.size, options.src_stride, "--src-stride", options.layout);
+  const FrameLayout to = make_layout(Format::kPacked10, options.size, options.dst_stride,
+                                     "--dst-stride", options.layout);
+  stream_frames(options, from, to,
                 [&](uint8_t* in, uint8_t* out) { pack_p010_frame(in, from, out, to); });
   return kExitOk;
 }
 
 int run_preview(const PreviewOptions& options) {
   InputFile input(options.input);
-  const FrameLayout layout = make_layout(options.format, options.size);
-  std::vector<uint8_t> frame = frame_buffer(layout);
+  const FrameLayout layout =
+      make_layout(options.format, options.size, options.src_stride, "--src-stride", options.layout);
+  // A file that is not whole frames of this size is refused, as convert refuses it.
+  plan_frames(input, layout, std::nullopt, /*offers_frames=*/false);
   // Frame K starts K frames in. A K whose offset does not even fit in 64 bits is beyond
   // any input: skipping as far as possible then reaches its end, which counts its frames.
   const bool reachable = options.frame <= INT64_MAX / layout.frame_bytes() - 1;
   const int64_t offset = reachable ? options.frame * layout.frame_bytes() : INT64_MAX;
   const int64_t skipped = input.skip(offset);
-  const int64_t got = skipped == offset ? input.read(frame.data(), layout.frame_bytes()) : 0;
+  int64_t got = 0;
+  std::vector<uint8_t> frame;
+  if (skipped == offset && input.has_data()) {
+    frame = frame_buffer(layout);
+    got = input.read(frame.data(), layout.frame_bytes());
+  }
   if (got < layout.frame_bytes()) {
     const int64_t whole = (skipped + got) / layout.frame_bytes();
     throw Failure(kExitGeometry, input.name() + " holds " + whole_frames_text(whole) +
@@ -100,7 +119,7 @@ int run_preview(const PreviewOptions& options) {
   FrameLayout picture_layout = layout;
   std::vector<uint8_t> p010;
   if (layout.format == Format::kPacked10) {
-    picture_layout = make_layout(Format::kP010, options.size);
+    picture_layout = make_layout(Format::kP010, options.size, 0, "--stride", options.layout);
     p010 = frame_buffer(picture_layout);
     convert_frame_slice(frame.data(), layout, p010.data(), picture_layout, 0);
     picture = p010.data();

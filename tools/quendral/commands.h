@@ -12,23 +12,25 @@
 
 namespace quendral_cli {
 
-struct ConvertOptions {
+// What convert and pack share: frames streamed from INPUT to OUTPUT.
+struct StreamOptions {
   std::string input, output;  // "-": standard input, standard output
   FrameSize size;
-  Format to = Format::kP010;
-  int64_t src_stride = 0;  // 0: tight rows
+  Layout layout = Layout::kLibrary;  // of the input and the output
+  int64_t src_stride = 0;            // 0: the layout's default
   int64_t dst_stride = 0;
   std::optional<int64_t> frames;  // the first N frames; unset: every frame
-  int threads = 1;                // 1, 2 or 4 slices per frame at once
   bool quiet = false;
+};
+
+struct ConvertOptions : StreamOptions {
+  Format to = Format::kP010;
+  int threads = 1;  // 1, 2 or 4 slices per frame at once
 };
 int run_convert(const ConvertOptions& options);
 
-struct PackOptions {
-  std::string input, output;
-  FrameSize size;
+struct PackOptions : StreamOptions {
   Format from = Format::kP010;
-  bool quiet = false;
 };
 int run_pack(const PackOptions& options);
 
@@ -36,7 +38,9 @@ struct PreviewOptions {
   std::string input, output;
   FrameSize size;
   Format format = Format::kPacked10;
-  int64_t frame = 0;  // counted from 0
+  Layout layout = Layout::kLibrary;
+  int64_t src_stride = 0;  // 0: the layout's default
+  int64_t frame = 0;       // counted from 0
 };
 int run_preview(const PreviewOptions& options);
 
@@ -45,8 +49,9 @@ struct DemoOptions {
 };
 int run_demo(const DemoOptions& options);
 
-// Converts one packed10 frame of `from` into `to` (P010 or NV12), as slice `part` (0 for
-// the whole frame) with one library call.
+// Converts one packed10 frame of `from` into `to` (P010 or NV12, the same layout kind), as
+// slice `part` (0 for the whole frame, 1 and 2 halves, 3 to 6 quarters): one library call
+// in the library's layout, its plane function in GStreamer's.
 void convert_frame_slice(uint8_t* packed, const FrameLayout& from, uint8_t* out,
                          const FrameLayout& to, int part);
 

@@ -2,38 +2,18 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <signal.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "errors.h"
+#include "signals.h"
 
 namespace quendral_cli {
 namespace {
 
 FileId id_of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
-
-// The temporary output being written, for the signal handler to remove.
-char g_temporary[PATH_MAX + 1];
-volatile sig_atomic_t g_has_temporary = 0;
-
-void remember_temporary(const std::string& path) {
-  g_has_temporary = 0;
-  snprintf(g_temporary, sizeof(g_temporary), "%s", path.c_str());
-  g_has_temporary = 1;
-}
-
-void forget_temporary() { g_has_temporary = 0; }
-
-extern "C" void remove_temporary_and_die(int signal_number) {
-  if (g_has_temporary) unlink(g_temporary);
-  signal(signal_number, SIG_DFL);
-  raise(signal_number);
-}
 
 std::string directory_of(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -47,16 +27,31 @@ std::string base_name_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
-
-void install_signal_handlers() {
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
-  for (const int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, remove_temporary_and_die);
+// What a chain of symbolic links at `path` ends in, whether it exists or not: writing a
+// link writes the file it points to, as a shell's > does, and leaves the link a link.
+std::string link_target(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
+    const ssize_t length = readlink(path.c_str(), &target[0], target.size());
+    if (length < 0 || static_cast<size_t>(length) >= target.size()) return path;
+    target.resize(static_cast<size_t>(length));
+    path = target[0] == '/' ? target : directory_of(path) + "/" + target;
+  }
+  return path;  // a loop of links: opening it says so
 }
+
+// fsync, where the file system can: some (pipes' and a few special ones) cannot sync.
+bool synced(int fd) { return fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP; }
+
+}  // namespace
 
 InputFile::InputFile(const std::string& path) {
   if (path == "-") {
+    if (standard_input_was_closed()) {
+      throw Failure(kExitInput, "standard input is closed: give an INPUT file, or redirect it");
+    }
     fd_ = STDIN_FILENO;
     name_ = "standard input";
   } else {
@@ -89,8 +84,21 @@ InputFile::~InputFile() {
   if (owned_) close(fd_);
 }
 
+bool InputFile::has_data() {
+  if (!peeked_) {
+    uint8_t byte;
+    if (read(&byte, 1) == 0) return false;
+    peeked_ = byte;
+  }
+  return true;
+}
+
 int64_t InputFile::read(uint8_t* buffer, int64_t bytes) {
   int64_t done = 0;
+  if (peeked_ && bytes > 0) {
+    buffer[done++] = *peeked_;
+    peeked_.reset();
+  }
   while (done < bytes) {
     const ssize_t got = ::read(fd_, buffer + done, static_cast<size_t>(bytes - done));
     if (got < 0) {
@@ -133,7 +141,8 @@ std::string of_layout_text(const FrameLayout& layout) {
 }
 
 Failure frame_count_failure(const std::string& name, int64_t whole, int64_t left,
-                            const FrameLayout& layout, std::optional<int64_t> requested) {
+                            const FrameLayout& layout, std::optional<int64_t> requested,
+                            bool offers_frames) {
   const std::string frames = whole_frames_text(whole);
   const std::string of_layout = of_layout_text(layout);
   const std::string leftover =
@@ -144,24 +153,44 @@ Failure frame_count_failure(const std::string& name, int64_t whole, int64_t left
                                       std::to_string(*requested) + " asks for");
   }
   if (whole == 0 && left == 0) return Failure(kExitGeometry, name + " is empty");
-  std::string message = name + " is not a whole number of frames" + of_layout + ": " + frames +
-                        " and " + leftover + "; check --size and the strides";
-  if (whole > 0)
-    message += ", or pass --frames " + std::to_string(whole) + " to take the whole frames";
+  std::string message =
+      name + " is not a whole number of frames" + of_layout + ": " + frames + " and " + leftover;
+  // Whole frames of the other layout, at its default strides, explain the length better
+  // than a cut: taking whole frames of this layout would convert sheared pictures.
+  const int64_t bytes = whole * layout.frame_bytes() + left;
+  const Layout other = layout.layout == Layout::kLibrary ? Layout::kGstreamer : Layout::kLibrary;
+  std::optional<FrameLayout> alternative;
+  try {
+    alternative = make_layout(layout.format, {layout.width, layout.height}, 0, "", other);
+  } catch (const Failure&) {
+    // Its default stride is too long for the library: no such frames to suggest.
+  }
+  if (alternative && bytes % alternative->frame_bytes() == 0) {
+    return Failure(kExitGeometry,
+                   message + "; it holds " + whole_frames_text(bytes / alternative->frame_bytes()) +
+                       of_layout_text(*alternative) + ": pass --layout " + layout_name(other));
+  }
+  message += "; check --size and the strides";
+  if (whole > 0 && offers_frames) {
+    message += ", or, if it was cut short, pass --frames " + std::to_string(whole) +
+               " to take its whole frames";
+  }
   return Failure(kExitGeometry, message);
 }
 
 std::optional<int64_t> plan_frames(const InputFile& input, const FrameLayout& layout,
-                                   std::optional<int64_t> requested) {
+                                   std::optional<int64_t> requested, bool offers_frames) {
   if (!input.size()) return requested;
   const int64_t whole = *input.size() / layout.frame_bytes();
   const int64_t left = *input.size() % layout.frame_bytes();
   if (requested) {
-    if (whole < *requested) throw frame_count_failure(input.name(), whole, left, layout, requested);
+    if (whole < *requested) {
+      throw frame_count_failure(input.name(), whole, left, layout, requested, offers_frames);
+    }
     return requested;
   }
   if (left != 0 || whole == 0) {
-    throw frame_count_failure(input.name(), whole, left, layout, requested);
+    throw frame_count_failure(input.name(), whole, left, layout, requested, offers_frames);
   }
   return whole;
 }
@@ -169,54 +198,58 @@ std::optional<int64_t> plan_frames(const InputFile& input, const FrameLayout& la
 OutputFile::OutputFile(const std::string& path, const FileId* input) {
   struct stat st;
   if (path == "-") {
-    fd_ = STDOUT_FILENO;
     name_ = "standard output";
-    if (input && fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && id_of(st) == *input) {
-      throw Failure(kExitUsage, "standard output is the input file; refusing to overwrite it");
+    if (standard_output_was_closed()) {
+      throw Failure(kExitOutput, "standard output is closed: give an OUTPUT file, or redirect it");
+    }
+    fd_ = STDOUT_FILENO;
+    if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+      if (input && id_of(st) == *input) {
+        throw Failure(kExitUsage, "standard output is the input file; refusing to overwrite it");
+      }
+      sync_ = true;
     }
     return;
   }
   name_ = path;
-  path_ = path;
+  path_ = link_target(path);
   mode_t mode;
-  if (stat(path.c_str(), &st) == 0) {
+  if (stat(path_.c_str(), &st) == 0) {
     if (input && id_of(st) == *input) {
       throw Failure(kExitUsage, "output " + path + " is the input file; refusing to overwrite it");
     }
     if (S_ISDIR(st.st_mode)) throw Failure(kExitOutput, "output " + path + " is a directory");
     if (!S_ISREG(st.st_mode)) {
       // A device or a pipe: there is nothing to rename, it takes the bytes as they come.
-      fd_ = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-      if (fd_ < 0) {
-        throw Failure(kExitOutput, "cannot open output " + path + ": " + system_error_text(errno));
-      }
+      fd_ = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd_ < 0) throw failure("open output");
       owned_ = true;
       return;
     }
     mode = st.st_mode & 07777;
-    // Renaming over a symbolic link would replace the link: replace what it points to.
-    struct stat link;
-    char resolved[PATH_MAX];
-    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
-        realpath(path.c_str(), resolved) != nullptr) {
-      path_ = resolved;
-    }
   } else if (errno == ENOENT) {
     const mode_t mask = umask(0);
     umask(mask);
     mode = 0666 & ~mask;
   } else {
-    throw Failure(kExitOutput, "cannot write output " + path + ": " + system_error_text(errno));
+    throw failure("write output");
   }
   std::string temporary = directory_of(path_) + "/." + base_name_of(path_) + ".quendral-XXXXXX";
-  fd_ = mkstemp(&temporary[0]);
-  if (fd_ < 0) {
-    throw Failure(kExitOutput, "cannot create output " + path + ": " + system_error_text(errno));
+  {
+    // A signal between creating the temporary and remembering it would leave it behind.
+    const StopSignalsBlocked blocked;
+    fd_ = mkstemp(&temporary[0]);
+    if (fd_ < 0) throw failure("create output");
+    owned_ = true;
+    temporary_ = temporary;
+    remember_temporary(temporary_);
   }
-  owned_ = true;
-  temporary_ = temporary;
-  remember_temporary(temporary_);
-  fchmod(fd_, mode);
+  sync_ = true;
+  if (fchmod(fd_, mode) != 0) {
+    const Failure refusal = failure("create output");
+    discard();  // the destructor does not run for a constructor that throws
+    throw refusal;
+  }
 }
 
 OutputFile::~OutputFile() { discard(); }
@@ -225,6 +258,7 @@ void OutputFile::discard() {
   if (owned_) close(fd_);
   owned_ = false;
   if (!temporary_.empty()) {
+    const StopSignalsBlocked blocked;
     unlink(temporary_.c_str());
     forget_temporary();
     temporary_.clear();
@@ -249,16 +283,29 @@ void OutputFile::write(const uint8_t* data, int64_t bytes) {
 }
 
 void OutputFile::commit() {
-  // A file system that runs out of space may say so only when the data reaches the disk.
-  if (!temporary_.empty() && fsync(fd_) != 0 && errno != EINVAL) throw failure("write");
-  if (owned_) {
+  // A file system that runs out of space may say so only when the data reaches the disk,
+  // or when the file is closed.
+  if (sync_ && !synced(fd_)) throw failure("write");
+  if (owned_ || fd_ == STDOUT_FILENO) {
     owned_ = false;
     if (close(fd_) != 0) throw failure("write");
   }
   if (temporary_.empty()) return;
-  if (rename(temporary_.c_str(), path_.c_str()) != 0) throw failure("complete");
-  forget_temporary();
-  temporary_.clear();
+  {
+    const StopSignalsBlocked blocked;
+    if (rename(temporary_.c_str(), path_.c_str()) != 0) throw failure("complete");
+    forget_temporary();
+    temporary_.clear();
+  }
+  // The new name lasts through a crash only once its directory is on the disk too. A
+  // directory that cannot be opened for reading cannot be synced, and is left as it is.
+  const int directory = open(directory_of(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return;
+  const bool done = synced(directory);
+  const int err = errno;
+  close(directory);
+  errno = err;
+  if (!done) throw failure("complete");
 }
 
 }  // namespace quendral_cli

@@ -38,6 +38,9 @@ class InputFile {
   // Regular files know their length up front; pipes and terminals do not.
   std::optional<int64_t> size() const { return size_; }
 
+  // Waits for the input's first byte, or its end: false when there is nothing (more) to
+  // read. The byte stays for read().
+  bool has_data();
   // Reads up to `bytes` bytes, fewer only at the end of the input. Returns how many.
   int64_t read(uint8_t* buffer, int64_t bytes);
   // Moves on by `bytes` bytes: a seek on a file, reads thrown away on a pipe. Returns how
@@ -50,14 +53,16 @@ class InputFile {
   std::string name_;
   FileId id_;
   std::optional<int64_t> size_;
+  std::optional<uint8_t> peeked_;  // read by has_data(), not yet by read()
 };
 
 // How many frames of `layout` to take from `input`, decided before anything is converted:
 // `requested` frames, or every frame of a file that holds a whole number of them. Throws a
 // geometry Failure (how many whole frames, how many bytes left) otherwise. For a pipe the
-// length is unknown: returns `requested`, or nothing for "until the end".
+// length is unknown: returns `requested`, or nothing for "until the end". `offers_frames`:
+// the subcommand has --frames, and the message may suggest it.
 std::optional<int64_t> plan_frames(const InputFile& input, const FrameLayout& layout,
-                                   std::optional<int64_t> requested);
+                                   std::optional<int64_t> requested, bool offers_frames);
 
 // "7 whole frames", "1 whole frame"; and " of <layout> (<bytes> bytes each)".
 std::string whole_frames_text(int64_t whole);
@@ -66,13 +71,17 @@ std::string of_layout_text(const FrameLayout& layout);
 // The error for an input that ends `left` bytes into a frame after `whole` frames, or
 // with fewer frames than `requested`.
 Failure frame_count_failure(const std::string& name, int64_t whole, int64_t left,
-                            const FrameLayout& layout, std::optional<int64_t> requested);
+                            const FrameLayout& layout, std::optional<int64_t> requested,
+                            bool offers_frames);
 
 // Writes standard output for "-"; an existing device or pipe directly; any other path
-// through a temporary file beside it that commit() renames over the path. Until then the
-// path keeps whatever it had, and the temporary is removed on every failure (also on
-// SIGINT, SIGTERM and SIGHUP). The input is never an output: a path or standard output that
-// is the same file as `input` is refused.
+// through a temporary file beside it that commit() syncs and renames over the path. Until
+// then the path keeps whatever it had, and the temporary is removed on every failure (also
+// on SIGINT, SIGTERM and SIGHUP). A symbolic link, dangling or not, is written through: the
+// file it points to is replaced or created, the link stays. The input is never an output:
+// a path or standard output that is the same file as `input` is refused. commit() syncs a
+// regular file on standard output too, and closes standard output, so that a late error
+// (a full disk, a failing device) is reported.
 class OutputFile {
  public:
   OutputFile(const std::string& path, const FileId* input);  // throws
@@ -91,14 +100,11 @@ class OutputFile {
 
   int fd_ = -1;
   bool owned_ = false;
+  bool sync_ = false;  // a regular file: fsync before it counts as written
   std::string name_;
   std::string path_;       // where the complete output goes
   std::string temporary_;  // empty when writing in place
 };
-
-// Ignores SIGPIPE and SIGXFSZ, so that a closed pipe or a file size limit is a write error
-// with a message, and removes an unfinished temporary output on SIGINT, SIGTERM and SIGHUP.
-void install_signal_handlers();
 
 }  // namespace quendral_cli
 

@@ -42,9 +42,9 @@ void pack_p010_row(const uint8_t* p010, int width, uint8_t* packed) {
 
 void pack_p010_frame(const uint8_t* p010, const FrameLayout& from, uint8_t* packed,
                      const FrameLayout& to) {
-  for (int64_t row = 0; row < from.rows(); ++row) {
-    pack_p010_row(p010 + row * from.stride, from.width, packed + row * to.stride);
-  }
+  for_each_row(from, [&](int64_t row, int samples) {
+    pack_p010_row(p010 + row * from.stride, samples, packed + row * to.stride);
+  });
 }
 
 }  // namespace quendral_cli

@@ -32,8 +32,8 @@ uint8_t to_byte(double value) {
 std::vector<uint8_t> frame_to_rgb(const uint8_t* frame, const FrameLayout& layout) {
   const SampleReader samples{frame, layout};
   const int width = layout.width, height = layout.height;
-  const int64_t chroma_rows = layout.rows() - height;
-  const int64_t pairs = width / 2;  // Cb Cr pairs in a chroma row
+  const int64_t chroma_rows = layout.chroma_rows();
+  const int64_t pairs = layout.chroma_width() / 2;  // Cb Cr pairs in a chroma row
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
 
   // Chroma of pair `pair` in chroma row `row`, neutral where the frame has none.
@@ -41,7 +41,7 @@ std::vector<uint8_t> frame_to_rgb(const uint8_t* frame, const FrameLayout& layou
     if (chroma_rows == 0 || pairs == 0) return 512.0;
     row = std::clamp<int64_t>(row, 0, chroma_rows - 1);
     pair = std::clamp<int64_t>(pair, 0, pairs - 1);
-    return samples.at(height + row, 2 * pair + component);
+    return samples.at(layout.chroma_first_row() + row, 2 * pair + component);
   };
 
   for (int y = 0; y < height; ++y) {

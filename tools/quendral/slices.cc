@@ -1,13 +1,29 @@
 #include "slices.h"
 
+#include <system_error>
+
+#include "errors.h"
+#include "signals.h"
+
 namespace quendral_cli {
 
 SliceWorkers::SliceWorkers(int slices) : first_part_(slices == 1 ? 0 : slices == 2 ? 1 : 3) {
-  for (int i = 1; i < slices; ++i)
-    threads_.emplace_back(&SliceWorkers::work, this, first_part_ + i);
+  // The workers never take a stopping signal: the main thread's handler does the clean-up.
+  const StopSignalsBlocked inherited_by_the_workers;
+  try {
+    for (int i = 1; i < slices; ++i)
+      threads_.emplace_back(&SliceWorkers::work, this, first_part_ + i);
+  } catch (const std::system_error& e) {
+    stop();  // the destructor does not run for a constructor that throws
+    throw Failure(kExitFailed, "cannot start " + std::to_string(slices - 1) +
+                                   " worker threads for --threads " + std::to_string(slices) +
+                                   ": " + e.what());
+  }
 }
 
-SliceWorkers::~SliceWorkers() {
+SliceWorkers::~SliceWorkers() { stop(); }
+
+void SliceWorkers::stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;

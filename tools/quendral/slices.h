@@ -18,7 +18,7 @@ namespace quendral_cli {
 class SliceWorkers {
  public:
   // `slices` is 1, 2 or 4; the calling thread converts the first slice, slices - 1 worker
-  // threads, started once, the others.
+  // threads, started once, the others. Threads the system refuses are a Failure.
   explicit SliceWorkers(int slices);
   ~SliceWorkers();
   SliceWorkers(const SliceWorkers&) = delete;
@@ -30,6 +30,7 @@ class SliceWorkers {
 
  private:
   void work(int part);
+  void stop();  // ends and joins the workers
 
   int first_part_;
   std::vector<std::thread> threads_;

@@ -1,29 +1,36 @@
 // Memory for one buffer of a call, laid out so that touching any byte the call does not
-// own is seen.
+// own is seen: the tests, the fuzz target and the soak all use it.
 //
 // Only the pages that hold bytes the call may touch are accessible; every other page of
 // the mapping is PROT_NONE. The extent of the touched bytes (first to last) is placed
 // flush against a PROT_NONE page on one side, chosen per call, since an extent is rarely
 // a whole number of pages. Frames whose rows lie megabytes apart stay cheap: the pages
-// between their rows are never made accessible. Under AddressSanitizer the accessible
+// between their rows are never made accessible, and the mapping reserves no memory, so a
+// buffer of gigabytes costs only the pages that are written or read. Under AddressSanitizer the accessible
 // bytes outside the touched ranges (gaps between rows, the slack before or after the
 // extent) can be poisoned too, which reports a read of them as well; ASan can only
 // poison the end of an 8-byte granule, so up to 7 bytes just before a touched range stay
 // readable.
-#ifndef QUENDRAL_FUZZ_GUARDED_BUFFER_H
-#define QUENDRAL_FUZZ_GUARDED_BUFFER_H
+#ifndef QUENDRAL_TEST_GUARDED_BUFFER_H
+#define QUENDRAL_TEST_GUARDED_BUFFER_H
 
 #include <stddef.h>
 #include <stdint.h>
 
 #include <vector>
 
-namespace qfuzz {
+namespace qtest {
 
 // Bytes [begin, end) counted from a buffer's origin.
 struct Range {
   int64_t begin, end;
 };
+
+// The bytes of rows first to first + count - 1 of `bytes` bytes each, `stride` apart, row 0
+// at the origin.
+std::vector<Range> row_ranges(int64_t first, int64_t count, int64_t stride, int64_t bytes);
+
+size_t page_size();
 
 class GuardedBuffer {
  public:
@@ -72,6 +79,6 @@ class GuardedBuffer {
   std::vector<Run> runs_;
 };
 
-}  // namespace qfuzz
+}  // namespace qtest
 
 #endif

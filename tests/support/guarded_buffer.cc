@@ -9,20 +9,18 @@
 #include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
-#define QFUZZ_ASAN 1
+#define QTEST_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define QFUZZ_ASAN 1
+#define QTEST_ASAN 1
 #endif
 #endif
-#if defined(QFUZZ_ASAN)
+#if defined(QTEST_ASAN)
 #include <sanitizer/asan_interface.h>
 #endif
 
-namespace qfuzz {
+namespace qtest {
 namespace {
-
-uintptr_t page_bytes() { return static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)); }
 
 [[noreturn]] void fail(const char* what) {
   perror(what);
@@ -31,8 +29,16 @@ uintptr_t page_bytes() { return static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)); }
 
 }  // namespace
 
+size_t page_size() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
+
+std::vector<Range> row_ranges(int64_t first, int64_t count, int64_t stride, int64_t bytes) {
+  std::vector<Range> rows;
+  for (int64_t r = first; r < first + count; ++r) rows.push_back({r * stride, r * stride + bytes});
+  return rows;
+}
+
 GuardedBuffer::GuardedBuffer(std::vector<Range> touched, bool flush_high) {
-  const uintptr_t ps = page_bytes();
+  const uintptr_t ps = page_size();
   touched.erase(std::remove_if(touched.begin(), touched.end(),
                                [](const Range& r) { return r.end <= r.begin; }),
                 touched.end());
@@ -50,13 +56,17 @@ GuardedBuffer::GuardedBuffer(std::vector<Range> touched, bool flush_high) {
   const int64_t span = touched_.empty() ? 0 : touched_.back().end - touched_.front().begin;
   const uintptr_t pages = (static_cast<uintptr_t>(span) + ps - 1) / ps;
   mapping_bytes_ = (pages + 2) * ps;
-  void* m =
-      mmap(nullptr, mapping_bytes_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  // Mapped accessible, and everything but the runs fenced afterwards: valgrind takes
+  // seconds per gigabyte made accessible by mprotect, next to nothing for either mmap or
+  // fencing.
+  void* m = mmap(nullptr, mapping_bytes_, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (m == MAP_FAILED) fail("mmap");
   mapping_ = static_cast<uint8_t*>(m);
   const uintptr_t first_page = reinterpret_cast<uintptr_t>(mapping_) + ps;
   if (touched_.empty()) {
     origin_ = first_page;  // nothing may be touched: the pointer lands between two guards
+    if (mprotect(mapping_, mapping_bytes_, PROT_NONE) != 0) fail("mprotect");
     return;
   }
   const int64_t low = touched_.front().begin, high = touched_.back().end;
@@ -75,8 +85,13 @@ GuardedBuffer::GuardedBuffer(std::vector<Range> touched, bool flush_high) {
       runs_.push_back({b, end - begin});
     }
   }
+  uint8_t* fence_from = mapping_;
   for (const Run& run : runs_) {
-    if (mprotect(run.begin, run.size, PROT_READ | PROT_WRITE) != 0) fail("mprotect");
+    if (mprotect(fence_from, run.begin - fence_from, PROT_NONE) != 0) fail("mprotect");
+    fence_from = run.begin + run.size;
+  }
+  if (mprotect(fence_from, mapping_ + mapping_bytes_ - fence_from, PROT_NONE) != 0) {
+    fail("mprotect");
   }
 }
 
@@ -86,7 +101,7 @@ GuardedBuffer::~GuardedBuffer() {
 }
 
 void GuardedBuffer::poison_untouched() const {
-#if defined(QFUZZ_ASAN)
+#if defined(QTEST_ASAN)
   // Ascending order, so that a range ending inside a granule is poisoned from there on.
   auto poison = [this](int64_t begin, int64_t end) {
     ASAN_POISON_MEMORY_REGION(origin() + begin, static_cast<size_t>(end - begin));
@@ -106,7 +121,7 @@ void GuardedBuffer::poison_untouched() const {
 }
 
 void GuardedBuffer::unpoison() const {
-#if defined(QFUZZ_ASAN)
+#if defined(QTEST_ASAN)
   for (const Run& run : runs_) ASAN_UNPOISON_MEMORY_REGION(run.begin, run.size);
 #endif
 }
@@ -156,4 +171,4 @@ uint8_t GuardedBuffer::saved_byte(const std::vector<uint8_t>& saved, const uint8
   abort();
 }
 
-}  // namespace qfuzz
+}  // namespace qtest

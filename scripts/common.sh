@@ -1,0 +1,87 @@
+# shellcheck shell=bash
+# Sourced by the scripts here. What they need from the machine: note what is missing, then
+# install it from Debian's packages in one go (with sudo unless already root), with a check
+# that CMake is new enough for the presets. Build steps run quietly: what they print goes
+# to a log, shown only when the step fails.
+#   need_command COMMAND PACKAGE    need_file GLOB PACKAGE    need_host_preset
+#   install_missing    quietly LOG COMMAND...    build_jobs
+missing=()
+need_command() { command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
+need_file() { compgen -G "$1" >/dev/null || missing+=("$2"); }
+
+# What the host preset builds with: its tests and the quendral program.
+need_host_preset() {
+  need_command cmake cmake
+  need_command ninja ninja-build
+  need_command g++ g++
+  need_file /usr/src/googletest/CMakeLists.txt googletest
+  need_file /usr/include/CLI/CLI.hpp libcli11-dev
+  need_file /usr/include/png.h libpng-dev
+  # the program's tests against GStreamer's conversion: gst-launch-1.0, rawvideoparse,
+  # videoconvert
+  need_command gst-launch-1.0 gstreamer1.0-tools
+  need_file "/usr/lib/*/gstreamer-1.0/libgstrawparse.so" gstreamer1.0-plugins-base
+  # the GStreamer plugin (gst/), found through pkg-config, and its gst-check tests
+  need_command pkg-config pkg-config
+  need_file /usr/include/gstreamer-1.0/gst/check/gstharness.h libgstreamer1.0-dev
+  need_file /usr/include/gstreamer-1.0/gst/video/video.h libgstreamer-plugins-base1.0-dev
+}
+
+# Installs what was noted; checks CMake's version before, when it is there already (so as
+# not to install the rest for nothing), or after installing it.
+install_missing() {
+  if command -v cmake >/dev/null; then need_preset_cmake; fi
+  [ ${#missing[@]} -gt 0 ] || return 0
+  local packages sudo=""
+  packages=$(printf '%s\n' "${missing[@]}" | sort -u | tr '\n' ' ')
+  if ! command -v apt-get >/dev/null; then
+    echo "missing: $packages(Debian's package names). These scripts install with apt-get;" \
+      "install them with your system's package manager and run this again." >&2
+    exit 1
+  fi
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  echo "installing: $packages"
+  local log
+  log=$(mktemp "${TMPDIR:-/tmp}/quendral-install.XXXXXX")
+  quietly "$log" $sudo apt-get update
+  # shellcheck disable=SC2086  # one word per package
+  quietly "$log" $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y $packages
+  rm -f "$log"
+  need_preset_cmake
+}
+
+# CMakePresets.json is version 6, which CMake reads from 3.25 on; an older one would fail
+# later, in `cmake --preset`, with a message about the presets file.
+need_preset_cmake() {
+  local version
+  version=$(cmake --version 2>/dev/null | sed -n '1s/^cmake version \([0-9][0-9.]*\).*/\1/p')
+  if [ -n "$version" ] && [ "$(printf '%s\n' 3.25 "$version" | sort -V | head -n 1)" = 3.25 ]
+  then
+    return 0
+  fi
+  cat >&2 <<MESSAGE
+CMake ${version:-of unknown version} is too old for the presets, which need 3.25 or later
+(Debian 12 and Ubuntu 23.04 or later package it). Install a newer CMake (for example
+\`pip install cmake\`) and run this again, or build without the presets as README.md shows
+under "Building it into your tree" (CMake 3.22 or later).
+MESSAGE
+  exit 1
+}
+
+# quietly LOG COMMAND...: runs COMMAND with its output in LOG; when it fails, shows the
+# end of LOG on standard error and returns its status.
+quietly() {
+  local log=$1
+  shift
+  mkdir -p "$(dirname "$log")"
+  "$@" >"$log" 2>&1 && return 0
+  local status=$? lines
+  lines=$(wc -l <"$log")
+  echo "failed (status $status): $*" >&2
+  [ "$lines" -le 200 ] || echo "... the last 200 of $lines lines of $log:" >&2
+  tail -n 200 "$log" >&2
+  return "$status"
+}
+
+# Parallel jobs: CMake's own variable where it is set, else one a core.
+build_jobs() { echo "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}"; }

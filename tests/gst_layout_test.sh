@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# `quendral convert --layout gst` against GStreamer itself: random NV12_10LE40 frames of odd
+# and even sizes, as filesink dumps them, converted by quendral and by `videoconvert
+# dither=none` into P010_10LE and NV12, equal in every visible byte (the samples of each
+# row; not the gaps after rows or the padding row of an odd height). The P010 output then
+# plays through rawvideoparse, and `preview --layout gst` shows the dump as the same picture
+# as its P010. Skipped without gst-launch-1.0, except in CI.
+#   gst_layout_test.sh PATH_TO_QUENDRAL
+set -uo pipefail
+quendral=$(realpath "$1")
+if ! command -v gst-launch-1.0 >/dev/null 2>&1; then
+  if [ "${CI:-}" = true ]; then
+    echo "FAIL: gst-launch-1.0 is missing; scripts/test.sh installs gstreamer1.0-tools"
+    exit 1
+  fi
+  echo "skipped: no gst-launch-1.0 (gstreamer1.0-tools and gstreamer1.0-plugins-base)"
+  exit 77
+fi
+source "$(dirname "$0")/support/script_test.sh"
+
+# GStreamer's 4:2:0 layouts: the luma plane padded to an even number of rows, then
+# ceil(h / 2) chroma rows of 2 ceil(w / 2) samples, at one stride.
+frame_bytes() {  # frame_bytes STRIDE HEIGHT
+  echo $(($1 * ($2 + $2 % 2 + ($2 + 1) / 2)))
+}
+# visible_differences FILE1 FILE2 STRIDE BYTES_PER_SAMPLE WIDTH HEIGHT: how many bytes of
+# the rows' samples differ.
+visible_differences() {
+  cmp -l "$1" "$2" | awk -v stride="$3" -v luma="$(($4 * $5))" -v chroma="$(($4 * ($5 + $5 % 2)))" \
+    -v h="$6" -v frame="$(frame_bytes "$3" "$6")" '
+    { o = ($1 - 1) % frame; row = int(o / stride); column = o % stride
+      if ((row < h && column < luma) || (row >= h + h % 2 && column < chroma)) n++ }
+    END { print n + 0 }'
+}
+# same_visible NAME FILE1 FILE2 STRIDE BYTES_PER_SAMPLE WIDTH HEIGHT
+same_visible() {
+  local name=$1
+  shift
+  if [ ! -f "$1" ] || [ ! -f "$2" ]; then
+    fail "$name: no $1 or no $2"
+    return
+  fi
+  if [ "$(stat -c %s "$1")" -ne "$(stat -c %s "$2")" ]; then
+    fail "$name: $1 has $(stat -c %s "$1") bytes, $2 $(stat -c %s "$2")"
+    return
+  fi
+  local differences
+  differences=$(visible_differences "$@")
+  [ "$differences" -eq 0 ] && pass || fail "$name: $differences visible bytes differ"
+}
+videoconvert() {  # videoconvert IN FORMAT_IN W H FORMAT_OUT OUT
+  gst-launch-1.0 -q filesrc location="$1" ! rawvideoparse format="$2" width="$3" height="$4" \
+    framerate=30/1 ! videoconvert dither=none ! video/x-raw,format="$5" ! filesink location="$6"
+}
+
+# size threads: odd widths and heights, a width of whole groups, and the sizes of the
+# problems seen in the field (GStreamer's 853x481 and 1366x768 rows of 1070 and 1710 bytes).
+while read -r size threads; do
+  w=${size%x*} h=${size#*x}
+  packed_stride=$(((w + 3) / 4 * 5))
+  head -c $((3 * $(frame_bytes "$packed_stride" "$h"))) /dev/urandom >"in.$size"
+  for output in p010:P010_10LE:p010-10le:2 nv12:NV12:nv12:1; do
+    IFS=: read -r to caps parse bytes <<<"$output"
+    stride=$(((bytes * w + 3) / 4 * 4))
+    check "$size to $caps by videoconvert" videoconvert "in.$size" nv12-10le40 "$w" "$h" "$caps" \
+      "gst.$size.$to"
+    check "$size to $caps by quendral, $threads threads" "$quendral" convert --layout gst -s "$size" \
+      --to "$to" --threads "$threads" "in.$size" "quendral.$size.$to"
+    same_visible "$size $caps" "quendral.$size.$to" "gst.$size.$to" "$stride" "$bytes" "$w" "$h"
+  done
+  # GStreamer reads the P010 as quendral wrote it: to NV12 it gives quendral's NV12.
+  check "$size P010 through rawvideoparse" videoconvert "quendral.$size.p010" p010-10le "$w" "$h" \
+    NV12 "replayed.$size.nv12"
+  same_visible "$size P010 replayed as NV12" "replayed.$size.nv12" "quendral.$size.nv12" \
+    $(((w + 3) / 4 * 4)) 1 "$w" "$h"
+  check "$size preview" "$quendral" preview --layout gst -s "$size" --frame 2 "in.$size" in.png
+  check "$size preview of the P010" "$quendral" preview --layout gst -s "$size" --format p010 \
+    --frame 2 "quendral.$size.p010" p010.png
+  check "$size previews alike" cmp in.png p010.png
+done <<'SIZES'
+31x7 1
+64x4 2
+5x3 4
+853x481 4
+1366x768 2
+SIZES
+
+finish gst_layout
