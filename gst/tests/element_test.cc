@@ -209,20 +209,29 @@ class Converter {
     if (!output) return {};
     GstCaps* caps = gst_pad_get_current_caps(harness_->sinkpad);
     Bytes bytes = visible_bytes(output, caps);
-    last_meta_ = gst_buffer_get_video_meta(output) != nullptr;
-    if (last_meta_) last_stride_ = gst_buffer_get_video_meta(output)->stride[0];
+    const GstVideoMeta* meta = gst_buffer_get_video_meta(output);
+    last_ = {meta != nullptr, meta ? meta->stride[0] : 0, 0};
+    GstMapInfo map;
+    if (gst_buffer_map(output, &map, GST_MAP_READ)) {
+      last_.address = reinterpret_cast<uintptr_t>(map.data);
+      gst_buffer_unmap(output, &map);
+    }
     gst_caps_unref(caps);
     gst_buffer_unref(output);
     return bytes;
   }
-  // The video meta of the last output buffer: whether it had one, and its luma stride.
-  bool last_meta() const { return last_meta_; }
-  int last_stride() const { return last_stride_; }
+  // The last output buffer: whether it had a video meta, its luma stride there, and where
+  // its memory starts.
+  struct Output {
+    bool video_meta;
+    int stride;
+    uintptr_t address;
+  };
+  const Output& last() const { return last_; }
 
  private:
   GstHarness* harness_;
-  bool last_meta_ = false;
-  int last_stride_ = 0;
+  Output last_ = {};
 };
 
 const char* const kFormats[] = {"P010_10LE", "NV12"};
@@ -263,8 +272,10 @@ TEST(QuendralConvert, EqualsVideoconvertForEverySizeLayoutThreadCountAndPool) {
             }
             if (padded_pool) {  // rows longer than in GStreamer's default layout
               const GstVideoInfo plain = info_of(format, size);
-              EXPECT_TRUE(converter->last_meta());
-              EXPECT_GT(converter->last_stride(), GST_VIDEO_INFO_PLANE_STRIDE(&plain, 0));
+              EXPECT_TRUE(converter->last().video_meta);
+              EXPECT_GT(converter->last().stride, GST_VIDEO_INFO_PLANE_STRIDE(&plain, 0));
+            } else {  // the element's own buffers start on a cache line
+              EXPECT_EQ(converter->last().address % 64, 0u);
             }
           }
         }
