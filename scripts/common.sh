@@ -21,6 +21,10 @@ need_host_preset() {
   # videoconvert
   need_command gst-launch-1.0 gstreamer1.0-tools
   need_file "/usr/lib/*/gstreamer-1.0/libgstrawparse.so" gstreamer1.0-plugins-base
+  # the GStreamer plugin (gst/), found through pkg-config, and its gst-check tests
+  need_command pkg-config pkg-config
+  need_file /usr/include/gstreamer-1.0/gst/check/gstharness.h libgstreamer1.0-dev
+  need_file /usr/include/gstreamer-1.0/gst/video/video.h libgstreamer-plugins-base1.0-dev
 }
 
 # Installs what was noted; checks CMake's version before, when it is there already (so as

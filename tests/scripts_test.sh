@@ -9,7 +9,7 @@ set -uo pipefail
 source_dir=$(realpath "$1")
 source "$(dirname "$0")/support/script_test.sh"
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
-scripts=("demo.sh" "test.sh host" "bench.sh")
+scripts=("demo.sh" "test.sh host" "bench.sh" "gst-bench.sh")
 
 # stand_in DIR NAME SCRIPT: an executable NAME in DIR that runs the sh SCRIPT.
 stand_in() { mkdir -p "$1" && printf '#!/bin/sh\n%s\n' "$3" >"$1/$2" && chmod +x "$1/$2"; }

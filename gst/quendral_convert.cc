@@ -1,0 +1,306 @@
+// quendralconvert: GStreamer's NV12_10LE40 (the library's packed 10-bit 4:2:0 layout) to
+// P010_10LE or NV12, whichever downstream takes, through the library's plane functions;
+// the frame is cut into slices on the element's own threads.
+#include <gst/gst.h>
+#include <gst/video/video.h>
+#include <quendralxxx.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <system_error>
+
+#include "slice_pool.h"
+
+GST_DEBUG_CATEGORY_STATIC(quendral_convert_debug);
+#define GST_CAT_DEFAULT quendral_convert_debug
+
+namespace {
+
+// More slices of one frame than this only add wake-ups.
+constexpr guint kMaxThreads = 64;
+
+using FrameConverter = bool (*)(const unsigned char*, int, const unsigned char*, int,
+                                unsigned char*, int, unsigned char*, int, int, int, int, int);
+
+struct QuendralConvert {
+  GstVideoFilter parent;
+  guint n_threads;       // the property, under the object lock; 0 is one per online CPU
+  SlicePool* pool;       // streaming thread only, between start and stop
+  FrameConverter convert;
+};
+
+struct QuendralConvertClass {
+  GstVideoFilterClass parent_class;
+};
+
+enum { PROP_0, PROP_N_THREADS };
+
+GType quendral_convert_get_type();
+G_DEFINE_TYPE(QuendralConvert, quendral_convert, GST_TYPE_VIDEO_FILTER)
+
+#define QUENDRAL_CONVERT(object) \
+  G_TYPE_CHECK_INSTANCE_CAST((object), quendral_convert_get_type(), QuendralConvert)
+
+GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE(
+    "sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS(GST_VIDEO_CAPS_MAKE("NV12_10LE40")));
+// P010 first: it keeps all ten bits, so it is what a downstream that takes both gets.
+GstStaticPadTemplate src_template = GST_STATIC_PAD_TEMPLATE(
+    "src", GST_PAD_SRC, GST_PAD_ALWAYS,
+    GST_STATIC_CAPS(GST_VIDEO_CAPS_MAKE("{ P010_10LE, NV12 }")));
+
+// Samples in a row of plane 0 (luma) or 1 (Cb and Cr interleaved) of a 4:2:0 frame.
+int plane_samples(int width, int plane) { return plane == 0 ? width : 2 * ((width + 1) / 2); }
+
+// The bytes of a row of `samples` that a conversion reads (packed) or writes.
+gint64 row_bytes(GstVideoFormat format, gint64 samples) {
+  switch (format) {
+    case GST_VIDEO_FORMAT_NV12_10LE40: return (10 * samples + 7) / 8;
+    case GST_VIDEO_FORMAT_P010_10LE: return 2 * samples;
+    default: return samples;  // NV12
+  }
+}
+
+// Whether `buffer` holds every byte that converting the frame of `info` touches in it, laid
+// out as its video meta says (or else as `info` does). Mapping a plane of a buffer with a
+// video meta maps only the memory that the plane's offset lies in, so the plane's rows must
+// all lie in that one memory.
+bool holds_frame(GstBuffer* buffer, const GstVideoInfo* info) {
+  const GstVideoMeta* meta = gst_buffer_get_video_meta(buffer);
+  if (!meta) return gst_buffer_get_size(buffer) >= info->size;
+  const GstVideoFormat format = GST_VIDEO_INFO_FORMAT(info);
+  for (int plane = 0; plane < 2; plane++) {
+    const gint64 stride = meta->stride[plane];
+    const gint64 rows = GST_VIDEO_INFO_COMP_HEIGHT(info, plane);
+    const gint64 first = meta->offset[plane] + std::min<gint64>(0, (rows - 1) * stride);
+    const gint64 end = meta->offset[plane] + std::max<gint64>(0, (rows - 1) * stride) +
+                       row_bytes(format, plane_samples(GST_VIDEO_INFO_WIDTH(info), plane));
+    guint memory, memories;
+    gsize skip;
+    if (first < 0 ||
+        !gst_buffer_find_memory(buffer, first, end - first, &memory, &memories, &skip) ||
+        memories != 1)
+      return false;
+  }
+  return true;
+}
+
+// The pool for the n-threads property as it is now: the one there is, or a new one when
+// the property has changed since. nullptr (with an error posted) when threads cannot start.
+SlicePool* current_pool(QuendralConvert* self) {
+  GST_OBJECT_LOCK(self);
+  guint threads = self->n_threads;
+  GST_OBJECT_UNLOCK(self);
+  if (threads == 0) threads = std::min<guint>(g_get_num_processors(), kMaxThreads);
+  if (self->pool && self->pool->slices() == static_cast<int>(threads)) return self->pool;
+  delete self->pool;
+  self->pool = nullptr;
+  try {
+    self->pool = new SlicePool(static_cast<int>(threads));
+  } catch (const std::system_error& error) {
+    GST_ELEMENT_ERROR(self, RESOURCE, FAILED, ("Could not start %u threads", threads),
+                      ("%s", error.what()));
+  }
+  return self->pool;
+}
+
+gboolean quendral_convert_start(GstBaseTransform* trans) {
+  return current_pool(QUENDRAL_CONVERT(trans)) != nullptr;
+}
+
+gboolean quendral_convert_stop(GstBaseTransform* trans) {
+  QuendralConvert* self = QUENDRAL_CONVERT(trans);
+  delete self->pool;
+  self->pool = nullptr;
+  return TRUE;
+}
+
+// Every field stays as it is (size, framerate, colorimetry, interlace mode...); only the
+// format changes, to NV12_10LE40 upstream and to P010_10LE or NV12 downstream.
+GstCaps* quendral_convert_transform_caps(GstBaseTransform*, GstPadDirection direction,
+                                         GstCaps* caps, GstCaps* filter) {
+  GValue formats = G_VALUE_INIT;
+  if (direction == GST_PAD_SINK) {
+    gst_value_list_init(&formats, 2);
+    GValue format = G_VALUE_INIT;
+    g_value_init(&format, G_TYPE_STRING);
+    for (const char* name : {"P010_10LE", "NV12"}) {
+      g_value_set_static_string(&format, name);
+      gst_value_list_append_value(&formats, &format);
+    }
+    g_value_unset(&format);
+  } else {
+    g_value_init(&formats, G_TYPE_STRING);
+    g_value_set_static_string(&formats, "NV12_10LE40");
+  }
+  GstCaps* result = gst_caps_new_empty();
+  for (guint i = 0; i < gst_caps_get_size(caps); i++) {
+    GstStructure* structure = gst_structure_copy(gst_caps_get_structure(caps, i));
+    gst_structure_set_value(structure, "format", &formats);
+    GstCapsFeatures* features = gst_caps_get_features(caps, i);
+    result = gst_caps_merge_structure_full(result, structure,
+                                           features ? gst_caps_features_copy(features) : nullptr);
+  }
+  g_value_unset(&formats);
+  if (filter) {
+    GstCaps* filtered = gst_caps_intersect_full(filter, result, GST_CAPS_INTERSECT_FIRST);
+    gst_caps_unref(result);
+    result = filtered;
+  }
+  return result;
+}
+
+// Output buffers start on a cache line (GStreamer's default is 8 bytes), so that rows of
+// whole cache lines are written as such: into a misaligned 4K frame the library's stores
+// take 1.7 times as long.
+gboolean quendral_convert_decide_allocation(GstBaseTransform* trans, GstQuery* query) {
+  constexpr gsize kCacheLineMask = 63;
+  GstAllocator* allocator = nullptr;
+  GstAllocationParams params;
+  gst_allocation_params_init(&params);
+  if (gst_query_get_n_allocation_params(query) > 0) {
+    gst_query_parse_nth_allocation_param(query, 0, &allocator, &params);
+    params.align |= kCacheLineMask;
+    gst_query_set_nth_allocation_param(query, 0, allocator, &params);
+    if (allocator) gst_object_unref(allocator);
+  } else {
+    params.align = kCacheLineMask;
+    gst_query_add_allocation_param(query, nullptr, &params);
+  }
+  return GST_BASE_TRANSFORM_CLASS(quendral_convert_parent_class)->decide_allocation(trans, query);
+}
+
+gboolean quendral_convert_set_info(GstVideoFilter* filter, GstCaps*, GstVideoInfo* in_info,
+                                   GstCaps*, GstVideoInfo* out_info) {
+  QuendralConvert* self = QUENDRAL_CONVERT(filter);
+  self->convert = GST_VIDEO_INFO_FORMAT(out_info) == GST_VIDEO_FORMAT_P010_10LE
+                      ? quendralxxx_frame
+                      : quendralxxx7402_frame;
+  return GST_VIDEO_INFO_WIDTH(in_info) == GST_VIDEO_INFO_WIDTH(out_info) &&
+         GST_VIDEO_INFO_HEIGHT(in_info) == GST_VIDEO_INFO_HEIGHT(out_info);
+}
+
+// Checks both buffers before GstVideoFilter maps them: it would drop a short input buffer
+// with a warning, and would map a video meta's planes without looking at their extent.
+GstFlowReturn quendral_convert_transform(GstBaseTransform* trans, GstBuffer* in,
+                                         GstBuffer* out) {
+  GstVideoFilter* filter = GST_VIDEO_FILTER(trans);
+  if (filter->negotiated && !holds_frame(in, &filter->in_info)) {
+    GST_ELEMENT_ERROR(trans, STREAM, FORMAT, ("Input buffer too small for its caps"),
+                      ("%" G_GSIZE_FORMAT "-byte buffer, %dx%d NV12_10LE40 frame%s",
+                       gst_buffer_get_size(in), GST_VIDEO_INFO_WIDTH(&filter->in_info),
+                       GST_VIDEO_INFO_HEIGHT(&filter->in_info),
+                       gst_buffer_get_video_meta(in) ? " at its video meta's strides and offsets"
+                                                     : ""));
+    return GST_FLOW_ERROR;
+  }
+  if (filter->negotiated && !holds_frame(out, &filter->out_info)) {
+    GST_ELEMENT_ERROR(trans, STREAM, FAILED, ("Output buffer too small for its caps"),
+                      ("%" G_GSIZE_FORMAT "-byte buffer for a %dx%d %s frame",
+                       gst_buffer_get_size(out), GST_VIDEO_INFO_WIDTH(&filter->out_info),
+                       GST_VIDEO_INFO_HEIGHT(&filter->out_info),
+                       GST_VIDEO_INFO_NAME(&filter->out_info)));
+    return GST_FLOW_ERROR;
+  }
+  return GST_BASE_TRANSFORM_CLASS(quendral_convert_parent_class)->transform(trans, in, out);
+}
+
+GstFlowReturn quendral_convert_transform_frame(GstVideoFilter* filter, GstVideoFrame* in,
+                                               GstVideoFrame* out) {
+  QuendralConvert* self = QUENDRAL_CONVERT(filter);
+  SlicePool* pool = current_pool(self);
+  if (!pool) return GST_FLOW_ERROR;
+  // The conversion refuses only sizes below 1 and slices outside 0..slices-1, which the
+  // caps and the pool rule out.
+  pool->run([&](int slice, int slices) {
+    self->convert(static_cast<const unsigned char*>(GST_VIDEO_FRAME_PLANE_DATA(in, 0)),
+                  GST_VIDEO_FRAME_PLANE_STRIDE(in, 0),
+                  static_cast<const unsigned char*>(GST_VIDEO_FRAME_PLANE_DATA(in, 1)),
+                  GST_VIDEO_FRAME_PLANE_STRIDE(in, 1),
+                  static_cast<unsigned char*>(GST_VIDEO_FRAME_PLANE_DATA(out, 0)),
+                  GST_VIDEO_FRAME_PLANE_STRIDE(out, 0),
+                  static_cast<unsigned char*>(GST_VIDEO_FRAME_PLANE_DATA(out, 1)),
+                  GST_VIDEO_FRAME_PLANE_STRIDE(out, 1), GST_VIDEO_FRAME_WIDTH(in),
+                  GST_VIDEO_FRAME_HEIGHT(in), slice, slices);
+  });
+  return GST_FLOW_OK;
+}
+
+void quendral_convert_set_property(GObject* object, guint id, const GValue* value,
+                                   GParamSpec* spec) {
+  QuendralConvert* self = QUENDRAL_CONVERT(object);
+  if (id != PROP_N_THREADS) {
+    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+    return;
+  }
+  GST_OBJECT_LOCK(self);
+  self->n_threads = g_value_get_uint(value);
+  GST_OBJECT_UNLOCK(self);
+}
+
+void quendral_convert_get_property(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+  QuendralConvert* self = QUENDRAL_CONVERT(object);
+  if (id != PROP_N_THREADS) {
+    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+    return;
+  }
+  GST_OBJECT_LOCK(self);
+  g_value_set_uint(value, self->n_threads);
+  GST_OBJECT_UNLOCK(self);
+}
+
+void quendral_convert_finalize(GObject* object) {
+  delete QUENDRAL_CONVERT(object)->pool;
+  G_OBJECT_CLASS(quendral_convert_parent_class)->finalize(object);
+}
+
+void quendral_convert_class_init(QuendralConvertClass* klass) {
+  GObjectClass* object_class = G_OBJECT_CLASS(klass);
+  object_class->set_property = quendral_convert_set_property;
+  object_class->get_property = quendral_convert_get_property;
+  object_class->finalize = quendral_convert_finalize;
+  g_object_class_install_property(
+      object_class, PROP_N_THREADS,
+      g_param_spec_uint("n-threads", "Threads",
+                        "Threads that convert slices of each frame (0 = one per online CPU)",
+                        0, kMaxThreads, 1,
+                        static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
+
+  GstElementClass* element_class = GST_ELEMENT_CLASS(klass);
+  gst_element_class_add_static_pad_template(element_class, &sink_template);
+  gst_element_class_add_static_pad_template(element_class, &src_template);
+  gst_element_class_set_static_metadata(
+      element_class, "Packed 10-bit video converter", "Filter/Converter/Video",
+      "Converts NV12_10LE40 to P010_10LE (each sample x 64) or NV12 (each sample / 4), "
+      "exactly, at memory speed",
+      "libquendralxxx developers");
+
+  GstBaseTransformClass* trans_class = GST_BASE_TRANSFORM_CLASS(klass);
+  trans_class->start = quendral_convert_start;
+  trans_class->stop = quendral_convert_stop;
+  trans_class->transform_caps = quendral_convert_transform_caps;
+  trans_class->transform = quendral_convert_transform;
+  trans_class->decide_allocation = quendral_convert_decide_allocation;
+  trans_class->passthrough_on_same_caps = FALSE;
+
+  GstVideoFilterClass* filter_class = GST_VIDEO_FILTER_CLASS(klass);
+  filter_class->set_info = quendral_convert_set_info;
+  filter_class->transform_frame = quendral_convert_transform_frame;
+
+  GST_DEBUG_CATEGORY_INIT(quendral_convert_debug, "quendralconvert", 0,
+                          "packed 10-bit video converter");
+}
+
+void quendral_convert_init(QuendralConvert* self) { self->n_threads = 1; }
+
+gboolean plugin_init(GstPlugin* plugin) {
+  return gst_element_register(plugin, "quendralconvert", GST_RANK_NONE,
+                              quendral_convert_get_type());
+}
+
+}  // namespace
+
+#define PACKAGE "libquendralxxx"
+GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, quendral,
+                  "Packed 10-bit 4:2:0 video to P010 and NV12", plugin_init, QUENDRAL_VERSION,
+                  QUENDRAL_GST_LICENSE, PACKAGE, "libquendralxxx")

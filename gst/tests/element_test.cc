@@ -1,0 +1,435 @@
+// quendralconvert, loaded from the built plugin file, against GStreamer's own videoconvert
+// (dither=none) on the same input buffers: every visible byte of every output row, for odd
+// and even sizes, input planes wherever a video meta may put them, output into the
+// element's own buffers and into a padded downstream pool, on 1, 2 and 4 threads; size
+// changes, flushes and EOS mid-stream; buffers shorter than their caps refused.
+#include <gst/check/gstharness.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class GStreamer : public testing::Environment {
+  void SetUp() override {
+    gst_init(nullptr, nullptr);
+    GError* error = nullptr;
+    GstPlugin* plugin = gst_plugin_load_file(QUENDRAL_GST_PLUGIN, &error);
+    ASSERT_NE(plugin, nullptr) << QUENDRAL_GST_PLUGIN << ": " << error->message;
+    gst_object_unref(plugin);
+    GstElementFactory* videoconvert = gst_element_factory_find("videoconvert");
+    ASSERT_NE(videoconvert, nullptr) << "no videoconvert (Debian: gstreamer1.0-plugins-base)";
+    gst_object_unref(videoconvert);
+  }
+};
+testing::Environment* const gstreamer = testing::AddGlobalTestEnvironment(new GStreamer);
+
+struct Size {
+  int width, height;
+};
+
+std::string caps_of(const char* format, Size size) {
+  return "video/x-raw,format=" + std::string(format) + ",width=" + std::to_string(size.width) +
+         ",height=" + std::to_string(size.height) + ",framerate=30/1";
+}
+
+GstVideoInfo info_of(const char* format, Size size) {
+  GstVideoInfo info;
+  GstCaps* caps = gst_caps_from_string(caps_of(format, size).c_str());
+  EXPECT_TRUE(gst_video_info_from_caps(&info, caps));
+  gst_caps_unref(caps);
+  return info;
+}
+
+int plane_rows(Size size, int plane) { return plane == 0 ? size.height : (size.height + 1) / 2; }
+int plane_samples(Size size, int plane) {
+  return plane == 0 ? size.width : 2 * ((size.width + 1) / 2);
+}
+int packed_row_bytes(Size size, int plane) { return (10 * plane_samples(size, plane) + 7) / 8; }
+
+// Where the planes of a packed input buffer lie.
+struct Layout {
+  const char* name;
+  bool video_meta;        // false: GStreamer's default layout, which the caps imply
+  int stride_extra[2];    // bytes past the packed row (its ceil(10 x samples / 8) bytes)
+  int leading, gap;       // bytes before the luma plane, and between the planes
+  bool chroma_own_memory; // the chroma plane in a memory of its own
+  bool bottom_up;         // negative strides: row 0 of each plane at its highest address
+};
+
+const Layout kLayouts[] = {
+    {"GStreamer's default layout", false, {}, 0, 0, false, false},
+    {"padded rows and planes", true, {7, 23}, 13, 101, false, false},
+    // (videoconvert reads whole groups of five bytes, a little past these rows, but inside
+    // what malloc gives.)
+    {"shortest rows, no padding, nothing after the last byte", true, {0, 0}, 0, 0, false, false},
+    {"chroma plane in a second memory", true, {5, 0}, 3, 0, true, false},
+    {"planes bottom up", true, {3, 9}, 0, 17, false, true},
+};
+
+GstMemory* random_memory(gsize size, std::mt19937& random) {
+  auto* data = static_cast<uint8_t*>(g_malloc(size));  // exactly `size`: ASan sees overruns
+  for (gsize i = 0; i < size; i++) data[i] = static_cast<uint8_t>(random());
+  return gst_memory_new_wrapped(GstMemoryFlags(0), data, size, 0, size, data, g_free);
+}
+
+// One NV12_10LE40 frame of random samples laid out as `layout` says; `cut` bytes short.
+GstBuffer* packed_frame(Size size, const Layout& layout, std::mt19937& random, gsize cut = 0) {
+  GstBuffer* buffer = gst_buffer_new();
+  if (!layout.video_meta) {
+    gst_buffer_append_memory(buffer,
+                             random_memory(info_of("NV12_10LE40", size).size - cut, random));
+    return buffer;
+  }
+  gsize offset[GST_VIDEO_MAX_PLANES] = {};
+  gint stride[GST_VIDEO_MAX_PLANES] = {};
+  gsize start[2], end = layout.leading;  // where each plane's bytes begin, and all end
+  for (int plane = 0; plane < 2; plane++) {
+    if (plane == 1) end += layout.gap;
+    const gsize last_row = gsize(packed_row_bytes(size, plane) + layout.stride_extra[plane]) *
+                           (plane_rows(size, plane) - 1);
+    start[plane] = end;
+    stride[plane] = packed_row_bytes(size, plane) + layout.stride_extra[plane];
+    offset[plane] = layout.bottom_up ? start[plane] + last_row : start[plane];
+    if (layout.bottom_up) stride[plane] = -stride[plane];
+    end += last_row + packed_row_bytes(size, plane);
+  }
+  if (layout.chroma_own_memory) {
+    gst_buffer_append_memory(buffer, random_memory(start[1], random));
+    gst_buffer_append_memory(buffer, random_memory(end - start[1] - cut, random));
+  } else {
+    gst_buffer_append_memory(buffer, random_memory(end - cut, random));
+  }
+  gst_buffer_add_video_meta_full(buffer, GST_VIDEO_FRAME_FLAG_NONE, GST_VIDEO_FORMAT_NV12_10LE40,
+                                 size.width, size.height, 2, offset, stride);
+  return buffer;
+}
+
+// Every visible byte of a P010_10LE or NV12 buffer, row by row, as its caps and video meta
+// lay it out.
+Bytes visible_bytes(GstBuffer* buffer, GstCaps* caps) {
+  GstVideoInfo info;
+  EXPECT_TRUE(gst_video_info_from_caps(&info, caps));
+  const Size size{GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info)};
+  const int sample_bytes = GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_P010_10LE ? 2 : 1;
+  GstVideoFrame frame;
+  Bytes bytes;
+  if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
+    ADD_FAILURE() << "cannot map the output buffer";
+    return bytes;
+  }
+  for (int plane = 0; plane < 2; plane++) {
+    for (int row = 0; row < plane_rows(size, plane); row++) {
+      const auto* start = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, plane)) +
+                          row * GST_VIDEO_FRAME_PLANE_STRIDE(&frame, plane);
+      bytes.insert(bytes.end(), start, start + sample_bytes * plane_samples(size, plane));
+    }
+  }
+  gst_video_frame_unmap(&frame);
+  return bytes;
+}
+
+// "" when equal, else where they first differ.
+std::string difference(const Bytes& actual, const Bytes& expected) {
+  if (actual.size() != expected.size())
+    return std::to_string(actual.size()) + " bytes, expected " + std::to_string(expected.size());
+  for (size_t i = 0; i < actual.size(); i++) {
+    if (actual[i] != expected[i])
+      return "visible byte " + std::to_string(i) + " is " + std::to_string(actual[i]) +
+             ", expected " + std::to_string(expected[i]);
+  }
+  return "";
+}
+
+// Answers the converter's allocation query with a video pool whose buffers pad every plane
+// on all sides, and says that downstream reads video metas.
+GstPadProbeReturn offer_padded_pool(GstPad*, GstPadProbeInfo* probe, gpointer) {
+  GstQuery* query = GST_PAD_PROBE_INFO_QUERY(probe);
+  if (GST_QUERY_TYPE(query) != GST_QUERY_ALLOCATION) return GST_PAD_PROBE_OK;
+  GstCaps* caps;
+  gst_query_parse_allocation(query, &caps, nullptr);
+  GstVideoInfo info;
+  gst_video_info_from_caps(&info, caps);
+  GstBufferPool* pool = gst_video_buffer_pool_new();
+  GstStructure* config = gst_buffer_pool_get_config(pool);
+  gst_buffer_pool_config_set_params(config, caps, info.size, 2, 0);
+  gst_buffer_pool_config_add_option(config, GST_BUFFER_POOL_OPTION_VIDEO_META);
+  gst_buffer_pool_config_add_option(config, GST_BUFFER_POOL_OPTION_VIDEO_ALIGNMENT);
+  GstVideoAlignment padding;
+  gst_video_alignment_reset(&padding);
+  padding.padding_top = 2;
+  padding.padding_left = 6;
+  padding.padding_right = 10;
+  padding.padding_bottom = 4;
+  gst_buffer_pool_config_set_video_alignment(config, &padding);
+  EXPECT_TRUE(gst_buffer_pool_set_config(pool, config));
+  gst_query_add_allocation_pool(query, pool, info.size, 2, 0);
+  gst_query_add_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
+  gst_object_unref(pool);
+  return GST_PAD_PROBE_HANDLED;
+}
+
+// One converter element between a harness's pads, NV12_10LE40 frames in, `format` out.
+class Converter {
+ public:
+  // Takes `element`, its properties set: some only take effect at negotiation.
+  Converter(GstElement* element, Size size, const char* format, bool padded_pool = false)
+      : harness_(gst_harness_new_with_element(element, "sink", "src")) {
+    gst_object_unref(element);
+    if (padded_pool) {
+      gst_pad_add_probe(harness_->sinkpad, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, offer_padded_pool,
+                        nullptr, nullptr);
+    }
+    gst_harness_set_caps_str(harness_, caps_of("NV12_10LE40", size).c_str(),
+                             ("video/x-raw,format=" + std::string(format)).c_str());
+  }
+  ~Converter() { gst_harness_teardown(harness_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  GstHarness* harness() { return harness_; }
+  GstElement* element() { return harness_->element; }
+  void set_size(Size size) { gst_harness_set_src_caps_str(harness_, caps_of("NV12_10LE40", size).c_str()); }
+
+  // The visible bytes of what `input` (not taken) converts to.
+  Bytes convert(GstBuffer* input) {
+    EXPECT_EQ(gst_harness_push(harness_, gst_buffer_ref(input)), GST_FLOW_OK);
+    return pull();
+  }
+  Bytes pull() {
+    GstBuffer* output = gst_harness_pull(harness_);
+    if (!output) return {};
+    GstCaps* caps = gst_pad_get_current_caps(harness_->sinkpad);
+    Bytes bytes = visible_bytes(output, caps);
+    const GstVideoMeta* meta = gst_buffer_get_video_meta(output);
+    last_ = {meta != nullptr, meta ? meta->stride[0] : 0, 0};
+    GstMapInfo map;
+    if (gst_buffer_map(output, &map, GST_MAP_READ)) {
+      last_.address = reinterpret_cast<uintptr_t>(map.data);
+      gst_buffer_unmap(output, &map);
+    }
+    gst_caps_unref(caps);
+    gst_buffer_unref(output);
+    return bytes;
+  }
+  // The last output buffer: whether it had a video meta, its luma stride there, and where
+  // its memory starts.
+  struct Output {
+    bool video_meta;
+    int stride;
+    uintptr_t address;
+  };
+  const Output& last() const { return last_; }
+
+ private:
+  GstHarness* harness_;
+  Output last_ = {};
+};
+
+const char* const kFormats[] = {"P010_10LE", "NV12"};
+// videoconvert dither=none: what the element must write. Take only its first frame: in
+// GStreamer 1.22 it leaves the output of a frame of one row as it found it after that.
+std::unique_ptr<Converter> reference(Size size, const char* format) {
+  GstElement* videoconvert = gst_element_factory_make("videoconvert", nullptr);
+  gst_util_set_object_arg(G_OBJECT(videoconvert), "dither", "none");
+  return std::make_unique<Converter>(videoconvert, size, format);
+}
+
+std::unique_ptr<Converter> element(Size size, const char* format, guint threads,
+                                   bool padded_pool = false) {
+  GstElement* quendralconvert = gst_element_factory_make("quendralconvert", nullptr);
+  g_object_set(quendralconvert, "n-threads", threads, nullptr);
+  return std::make_unique<Converter>(quendralconvert, size, format, padded_pool);
+}
+
+TEST(QuendralConvert, EqualsVideoconvertForEverySizeLayoutThreadCountAndPool) {
+  const Size sizes[] = {{1, 1}, {2, 2}, {3, 5}, {31, 7}, {64, 4}, {37, 1}, {853, 481}};
+  constexpr int kFrames = 3;
+  std::mt19937 random(10);
+  for (const Size size : sizes) {
+    for (const Layout& layout : kLayouts) {
+      std::vector<GstBuffer*> frames;
+      for (int i = 0; i < kFrames; i++) frames.push_back(packed_frame(size, layout, random));
+      for (const char* format : kFormats) {
+        std::vector<Bytes> expected;
+        for (GstBuffer* frame : frames) expected.push_back(reference(size, format)->convert(frame));
+        for (const guint threads : {1u, 2u, 4u}) {
+          for (const bool padded_pool : {false, true}) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " " +
+                         layout.name + " to " + format + ", " + std::to_string(threads) +
+                         " threads" + (padded_pool ? ", into a padded downstream pool" : ""));
+            auto converter = element(size, format, threads, padded_pool);
+            for (int i = 0; i < kFrames; i++) {
+              EXPECT_EQ(difference(converter->convert(frames[i]), expected[i]), "") << "frame " << i;
+            }
+            if (padded_pool) {  // rows longer than in GStreamer's default layout
+              const GstVideoInfo plain = info_of(format, size);
+              EXPECT_TRUE(converter->last().video_meta);
+              EXPECT_GT(converter->last().stride, GST_VIDEO_INFO_PLANE_STRIDE(&plain, 0));
+            } else {  // the element's own buffers start on a cache line
+              EXPECT_EQ(converter->last().address % 64, 0u);
+            }
+          }
+        }
+      }
+      for (GstBuffer* frame : frames) gst_buffer_unref(frame);
+    }
+  }
+}
+
+// Frames of changing sizes through one element, each caps change renegotiating it.
+TEST(QuendralConvert, RenegotiatesWhenTheSizeChanges) {
+  const Size sizes[] = {{64, 4}, {853, 481}, {31, 7}, {64, 4}};
+  const Layout& padded = kLayouts[1];
+  std::mt19937 random(11);
+  for (const char* format : kFormats) {
+    SCOPED_TRACE(format);
+    auto converter = element(sizes[0], format, 2);
+    for (const Size size : sizes) {
+      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+      converter->set_size(size);
+      for (int i = 0; i < 2; i++) {
+        GstBuffer* frame = packed_frame(size, padded, random);
+        EXPECT_EQ(difference(converter->convert(frame), reference(size, format)->convert(frame)), "");
+        gst_buffer_unref(frame);
+      }
+      GstCaps* caps = gst_pad_get_current_caps(converter->harness()->sinkpad);
+      GstVideoInfo info;
+      ASSERT_TRUE(gst_video_info_from_caps(&info, caps));
+      EXPECT_EQ(GST_VIDEO_INFO_WIDTH(&info), size.width);
+      EXPECT_EQ(GST_VIDEO_INFO_HEIGHT(&info), size.height);
+      gst_caps_unref(caps);
+    }
+  }
+}
+
+// A buffer that does not hold the frame its caps describe stops the stream with an element
+// error, and nothing of it is read (the buffers end exactly at their last byte, so AddressSanitizer
+// would see a read past them).
+TEST(QuendralConvert, RefusesABufferShorterThanItsCaps) {
+  const Size size{31, 7};
+  struct Case {
+    const char* what;
+    const Layout& layout;
+    gsize cut;                // bytes missing at the end of the last memory
+    int chroma_offset_shift;  // added to the video meta's chroma plane offset
+  };
+  const Case cases[] = {
+      {"default layout, one byte short", kLayouts[0], 1, 0},
+      {"video meta, the last chroma row one byte short", kLayouts[2], 1, 0},
+      {"video meta, the chroma plane in a second memory one row short", kLayouts[3],
+       gsize(packed_row_bytes(size, 1)), 0},
+      {"video meta, the chroma plane running from one memory into the next", kLayouts[3], 1, -1},
+  };
+  std::mt19937 random(12);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto converter = element(size, "P010_10LE", 2);
+    GstBus* bus = gst_bus_new();
+    gst_element_set_bus(converter->element(), bus);
+    GstBuffer* frame = packed_frame(size, c.layout, random, c.cut);
+    if (c.chroma_offset_shift) gst_buffer_get_video_meta(frame)->offset[1] += c.chroma_offset_shift;
+    EXPECT_EQ(gst_harness_push(converter->harness(), frame), GST_FLOW_ERROR);
+    GstMessage* error = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(GST_MESSAGE_SRC(error), GST_OBJECT(converter->element()));
+    gst_message_unref(error);
+    EXPECT_EQ(gst_harness_buffers_received(converter->harness()), 0u);
+    gst_element_set_bus(converter->element(), nullptr);
+    gst_object_unref(bus);
+  }
+}
+
+// One element through a change of n-threads, a flush, a restart and EOS: every frame still
+// equals videoconvert's, and EOS comes out after the last one.
+TEST(QuendralConvert, GoesOnThroughThreadChangesFlushesRestartsAndEos) {
+  const Size size{853, 481};
+  std::mt19937 random(13);
+  auto converter = element(size, "NV12", 1);
+  GstHarness* harness = converter->harness();
+  const auto converts_a_frame = [&](const char* after) {
+    SCOPED_TRACE(after);
+    GstBuffer* frame = packed_frame(size, kLayouts[1], random);
+    EXPECT_EQ(difference(converter->convert(frame), reference(size, "NV12")->convert(frame)), "");
+    gst_buffer_unref(frame);
+  };
+  converts_a_frame("start");
+  g_object_set(converter->element(), "n-threads", 4, nullptr);
+  converts_a_frame("n-threads 1 -> 4");
+  g_object_set(converter->element(), "n-threads", 0, nullptr);
+  converts_a_frame("n-threads 4 -> 0");
+
+  GstSegment segment;
+  gst_segment_init(&segment, GST_FORMAT_TIME);
+  ASSERT_TRUE(gst_harness_push_event(harness, gst_event_new_flush_start()));
+  ASSERT_TRUE(gst_harness_push_event(harness, gst_event_new_flush_stop(TRUE)));
+  ASSERT_TRUE(gst_harness_push_event(harness, gst_event_new_segment(&segment)));
+  converts_a_frame("a flush");
+
+  // Stopping joins the threads, starting makes new ones.
+  ASSERT_EQ(gst_element_set_state(converter->element(), GST_STATE_NULL), GST_STATE_CHANGE_SUCCESS);
+  gst_harness_play(harness);
+  ASSERT_TRUE(gst_harness_push_event(harness, gst_event_new_stream_start("restarted")));
+  converter->set_size(size);
+  converts_a_frame("a restart");
+
+  ASSERT_TRUE(gst_harness_push_event(harness, gst_event_new_eos()));
+  bool eos = false;
+  while (GstEvent* event = gst_harness_try_pull_event(harness)) {
+    eos = eos || GST_EVENT_TYPE(event) == GST_EVENT_EOS;
+    gst_event_unref(event);
+  }
+  EXPECT_TRUE(eos);
+  EXPECT_EQ(gst_harness_buffers_in_queue(harness), 0u);
+}
+
+// Downstream picks the format; everything else of the input caps passes through, and a
+// downstream that wants anything else of the frame is not offered it.
+TEST(QuendralConvert, KeepsEverythingButTheFormatOfTheCaps) {
+  const char* const input =
+      "video/x-raw,format=NV12_10LE40,width=64,height=4,framerate=25/1,pixel-aspect-ratio=4/3,"
+      "colorimetry=bt2020,interlace-mode=interleaved,field-order=top-field-first,"
+      "chroma-site=mpeg2";
+  struct Case {
+    const char* downstream;
+    const char* format;  // what comes out, or nullptr for not negotiated
+  };
+  const Case cases[] = {
+      {"video/x-raw", "P010_10LE"},  // the one that keeps every bit, when downstream takes both
+      {"video/x-raw,format=NV12", "NV12"},
+      {"video/x-raw,format=I420", nullptr},
+      {"video/x-raw,format=NV12,width=32", nullptr},
+      {"video/x-raw,format=P010_10LE,framerate=30/1", nullptr},
+      {"video/x-raw,format=P010_10LE,colorimetry=bt709", nullptr},
+  };
+  GstCaps* expected = gst_caps_from_string(input);
+  std::mt19937 random(14);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.downstream);
+    GstHarness* harness = gst_harness_new("quendralconvert");
+    gst_harness_set_caps_str(harness, input, c.downstream);
+    GstBuffer* frame = packed_frame({64, 4}, kLayouts[0], random);
+    const GstFlowReturn pushed = gst_harness_push(harness, frame);
+    if (!c.format) {
+      EXPECT_EQ(pushed, GST_FLOW_NOT_NEGOTIATED);
+    } else {
+      ASSERT_EQ(pushed, GST_FLOW_OK);
+      GstCaps* output = gst_pad_get_current_caps(harness->sinkpad);
+      gst_caps_set_simple(expected, "format", G_TYPE_STRING, c.format, nullptr);
+      EXPECT_TRUE(gst_caps_is_equal(output, expected)) << gst_caps_to_string(output);
+      gst_caps_unref(output);
+    }
+    gst_harness_teardown(harness);
+  }
+  gst_caps_unref(expected);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Times quendralconvert against videoconvert dither=none in 4K GStreamer pipelines: a looped
+# file of one NV12_10LE40 frame into fakesink, with the element, with videoconvert and with
+# no converter, for P010_10LE and NV12 output, on one thread and on four each. A
+# converter's cost is its pipeline's time less that of the pipeline without one in the same
+# round; the rounds interleave the pipelines, and the table gives the median of each.
+#   scripts/gst-bench.sh [--frames N] [--rounds N] [--size WxH]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+frames=60 rounds=5 size=3840x2160
+while [ $# -gt 0 ]; do
+  case $1 in
+    --frames) frames=$2 ;;
+    --rounds) rounds=$2 ;;
+    --size) size=$2 ;;
+    *) echo "usage: $0 [--frames N] [--rounds N] [--size WxH]" >&2; exit 2 ;;
+  esac
+  shift 2
+done
+width=${size%x*} height=${size#*x}
+
+source scripts/common.sh
+need_host_preset
+install_missing
+
+echo "building the plugin (host preset)..." >&2
+quietly build/host/configure.log cmake --preset host
+quietly build/host/build.log cmake --build --preset host --target gstquendral -j "$(build_jobs)"
+work=build/host/gst-bench
+mkdir -p "$work"
+export GST_PLUGIN_PATH=$PWD/build/host/gst GST_REGISTRY_1_0=$PWD/$work/registry.bin
+input=$work/frame-${width}x$height.packed
+caps="video/x-raw,format=NV12_10LE40,width=$width,height=$height,framerate=30/1"
+[ -s "$input" ] || gst-launch-1.0 -q videotestsrc num-buffers=1 pattern=smpte ! "$caps" \
+  ! filesink location="$input"
+
+# Milliseconds per frame of one pipeline run: the source, then the converter and caps given.
+ms_per_frame() {
+  local took
+  took=$(gst-launch-1.0 multifilesrc location="$input" loop=true num-buffers="$frames" \
+    caps="$caps" "$@" ! fakesink | sed -n 's/^Execution ended after //p')
+  awk -v t="$took" -v n="$frames" 'BEGIN { split(t, p, ":"); print (p[1] * 3600 + p[2] * 60 + p[3]) * 1000 / n }'
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+echo "$frames ${width}x$height frames a run, $rounds rounds, $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-10s %7s  %9s %9s %9s  %9s %9s  %6s\n' output threads "none ms" element videoconv \
+  "el. cost" "vc. cost" ratio
+for threads in 1 4; do
+  for format in P010_10LE NV12; do
+    out=(! "video/x-raw,format=$format")
+    base=() element=() reference=() element_cost=() reference_cost=()
+    for ((round = 0; round < rounds; round++)); do
+      b=$(ms_per_frame)
+      e=$(ms_per_frame ! quendralconvert n-threads=$threads "${out[@]}")
+      r=$(ms_per_frame ! videoconvert dither=none n-threads=$threads "${out[@]}")
+      base+=("$b") element+=("$e") reference+=("$r")
+      element_cost+=("$(awk -v a="$e" -v b="$b" 'BEGIN { print a - b }')")
+      reference_cost+=("$(awk -v a="$r" -v b="$b" 'BEGIN { print a - b }')")
+    done
+    m() { printf '%s\n' "$@" | median; }
+    ec=$(m "${element_cost[@]}") rc=$(m "${reference_cost[@]}")
+    printf '%-10s %7s  %9.2f %9.2f %9.2f  %9.2f %9.2f  %6.1f\n' "$format" "$threads" \
+      "$(m "${base[@]}")" "$(m "${element[@]}")" "$(m "${reference[@]}")" "$ec" "$rc" \
+      "$(awk -v a="$rc" -v b="$ec" 'BEGIN { print (b > 0 ? a / b : 0) }')"
+  done
+done
+echo "ms per frame (medians); cost = pipeline less the one without a converter, same round;"
+echo "ratio = videoconvert's cost / the element's"
