@@ -22,6 +22,7 @@ width=${size%x*} height=${size#*x}
 
 source scripts/common.sh
 need_host_preset
+need_file "/usr/lib/*/gstreamer-1.0/libgstmultifile.so" gstreamer1.0-plugins-good  # multifilesrc
 install_missing
 
 echo "building the plugin (host preset)..." >&2
@@ -36,10 +37,16 @@ caps="video/x-raw,format=NV12_10LE40,width=$width,height=$height,framerate=30/1"
   ! filesink location="$input"
 
 # Milliseconds per frame of one pipeline run: the source, then the converter and caps given.
+# A pipeline that fails stops the script with what gst-launch-1.0 said.
 ms_per_frame() {
-  local took
-  took=$(gst-launch-1.0 multifilesrc location="$input" loop=true num-buffers="$frames" \
-    caps="$caps" "$@" ! fakesink | sed -n 's/^Execution ended after //p')
+  local log=$work/launch.log took
+  if ! gst-launch-1.0 multifilesrc location="$input" loop=true num-buffers="$frames" \
+      caps="$caps" "$@" ! fakesink >"$log" 2>&1 ||
+    ! took=$(sed -n 's/^Execution ended after //p' "$log") || [ -z "$took" ]; then
+    echo "failed: gst-launch-1.0 multifilesrc ... $* ! fakesink" >&2
+    cat "$log" >&2
+    exit 1
+  fi
   awk -v t="$took" -v n="$frames" 'BEGIN { split(t, p, ":"); print (p[1] * 3600 + p[2] * 60 + p[3]) * 1000 / n }'
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
