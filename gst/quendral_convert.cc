@@ -227,10 +227,10 @@ GstFlowReturn quendral_convert_transform_frame(GstVideoFilter* filter, GstVideoF
 }
 
 void quendral_convert_set_property(GObject* object, guint id, const GValue* value,
-                                   GParamSpec* spec) {
+                                   GParamSpec* param) {
   QuendralConvert* self = QUENDRAL_CONVERT(object);
   if (id != PROP_N_THREADS) {
-    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
     return;
   }
   GST_OBJECT_LOCK(self);
@@ -238,10 +238,10 @@ void quendral_convert_set_property(GObject* object, guint id, const GValue* valu
   GST_OBJECT_UNLOCK(self);
 }
 
-void quendral_convert_get_property(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+void quendral_convert_get_property(GObject* object, guint id, GValue* value, GParamSpec* param) {
   QuendralConvert* self = QUENDRAL_CONVERT(object);
   if (id != PROP_N_THREADS) {
-    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
     return;
   }
   GST_OBJECT_LOCK(self);
