@@ -1,6 +1,7 @@
-// The threads of one quendralconvert element: they run the slices of one frame at a time.
-#ifndef QUENDRAL_GST_SLICE_POOL_H
-#define QUENDRAL_GST_SLICE_POOL_H
+// The threads that convert the slices of one frame at a time, each slice a library call of
+// its own: the quendral program's --threads and the GStreamer element's n-threads.
+#ifndef QUENDRAL_SLICE_POOL_H
+#define QUENDRAL_SLICE_POOL_H
 
 #include <condition_variable>
 #include <functional>
