@@ -135,10 +135,7 @@ for preset in armv7 arm64; do
            models=(cortex-a57 cortex-a9 swift) ;;
     arm64) triple=aarch64-linux-gnu; tools=aarch64-linux-gnu; models=(cortex-a55 cortex-a57) ;;
   esac
-  if [ $build = 1 ]; then
-    quietly build/$preset/configure.log cmake --preset $preset
-    quietly build/$preset/build.log cmake --build --preset $preset --target quendralxxx
-  fi
+  [ $build = 0 ] || build_preset $preset quendralxxx
   library=build/$preset/src/libquendralxxx.so
   echo
   echo "$preset, $library:"

@@ -13,8 +13,7 @@ need_file /usr/include/benchmark/benchmark.h libbenchmark-dev
 install_missing
 
 echo "building the benchmark (host preset)..." >&2
-quietly build/host/configure.log cmake --preset host
-quietly build/host/build.log cmake --build --preset host --target quendral_bench -j "$(build_jobs)"
+build_preset host quendral_bench
 # Ten short repetitions of every case, interleaved at random so that a change in the
 # machine's load spreads over all cases; the summary takes the median of each.
 exec build/host/bench/quendral_bench --benchmark_repetitions=10 \

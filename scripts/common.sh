@@ -4,7 +4,7 @@
 # that CMake is new enough for the presets. Build steps run quietly: what they print goes
 # to a log, shown only when the step fails.
 #   need_command COMMAND PACKAGE    need_file GLOB PACKAGE    need_host_preset
-#   install_missing    quietly LOG COMMAND...    build_jobs
+#   install_missing    quietly LOG COMMAND...    build_jobs    build_preset PRESET [TARGET...]
 missing=()
 need_command() { command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
 need_file() { compgen -G "$1" >/dev/null || missing+=("$2"); }
@@ -85,3 +85,15 @@ quietly() {
 
 # Parallel jobs: CMake's own variable where it is set, else one a core.
 build_jobs() { echo "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}"; }
+
+# build_preset PRESET [TARGET...]: configures and builds PRESET (only TARGET, when given),
+# quietly, with its logs build/PRESET/configure.log and build.log. From the top of the tree.
+build_preset() {
+  local preset=$1
+  shift
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
+  quietly "build/$preset/configure.log" cmake --preset "$preset" &&
+    quietly "build/$preset/build.log" cmake --build --preset "$preset" "${targets[@]}" \
+      -j "$(build_jobs)"
+}

@@ -13,6 +13,5 @@ need_host_preset
 install_missing
 
 echo "building quendral (host preset)..." >&2
-(cd "$root" && quietly build/host/configure.log cmake --preset host &&
-  quietly build/host/build.log cmake --build --preset host --target quendral -j "$(build_jobs)")
+(cd "$root" && build_preset host quendral)
 exec "$root/build/host/tools/quendral/quendral" demo "$@"

@@ -26,8 +26,7 @@ need_file "/usr/lib/*/gstreamer-1.0/libgstmultifile.so" gstreamer1.0-plugins-goo
 install_missing
 
 echo "building the plugin (host preset)..." >&2
-quietly build/host/configure.log cmake --preset host
-quietly build/host/build.log cmake --build --preset host --target gstquendral -j "$(build_jobs)"
+build_preset host gstquendral
 work=build/host/gst-bench
 mkdir -p "$work"
 export GST_PLUGIN_PATH=$PWD/build/host/gst GST_REGISTRY_1_0=$PWD/$work/registry.bin

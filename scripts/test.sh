@@ -59,8 +59,7 @@ for preset in "${presets[@]}"; do
   start=$SECONDS
   configure=$preset
   [ "$preset" != valgrind ] || configure=host  # the host build, its tests under valgrind
-  quietly "build/$configure/configure.log" cmake --preset "$configure"
-  quietly "build/$configure/build.log" cmake --build --preset "$configure" -j "$jobs"
+  build_preset "$configure"
   built=$SECONDS
   ctest --preset "$preset" -j "${CTEST_PARALLEL_LEVEL:-$jobs}"
   # What the soak, the corpus replay and the fuzzer did, from the log ctest keeps.
