@@ -30,21 +30,21 @@ install_missing
 build=1
 [ "${1:-}" != --no-build ] || build=0
 
-# Budgets, cycles per 32 samples, by preset, kernel and model ("-": none): the pair
+# Budgets, cycles per 32 samples, by preset, kernel and model ("-": none): the
 # kernels, which every call on buffers that do not overlap runs. On AArch64 the Cortex-A57
 # budgets are the cycles of the pair loops before they were ordered for in-order cores.
 budget() {
   case "$1 $2 $3" in
-    "armv7 convert10to16_neon_pairs cortex-a57") echo 12 ;;
-    "armv7 convert10to16_neon_pairs cortex-a9") echo 24 ;;
-    "armv7 convert10to16_neon_pairs swift") echo 24 ;;
-    "armv7 convert10to8_neon_pairs cortex-a57") echo 12 ;;
-    "armv7 convert10to8_neon_pairs cortex-a9") echo 22 ;;
-    "armv7 convert10to8_neon_pairs swift") echo 28 ;;
-    "arm64 convert10to16_neon_pairs cortex-a55") echo 17.5 ;;
-    "arm64 convert10to16_neon_pairs cortex-a57") echo 16.5 ;;
-    "arm64 convert10to8_neon_pairs cortex-a55") echo 14.5 ;;
-    "arm64 convert10to8_neon_pairs cortex-a57") echo 15 ;;
+    "armv7 convert10to16_neon cortex-a57") echo 12 ;;
+    "armv7 convert10to16_neon cortex-a9") echo 24 ;;
+    "armv7 convert10to16_neon swift") echo 24 ;;
+    "armv7 convert10to8_neon cortex-a57") echo 12 ;;
+    "armv7 convert10to8_neon cortex-a9") echo 22 ;;
+    "armv7 convert10to8_neon swift") echo 28 ;;
+    "arm64 convert10to16_neon cortex-a55") echo 17.5 ;;
+    "arm64 convert10to16_neon cortex-a57") echo 16.5 ;;
+    "arm64 convert10to8_neon cortex-a55") echo 14.5 ;;
+    "arm64 convert10to8_neon cortex-a57") echo 15 ;;
     *) echo - ;;
   esac
 }

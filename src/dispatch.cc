@@ -22,8 +22,8 @@ const KernelSet kPortable = {"portable", all_calls(convert10to16_c), all_calls(c
 // caches has not been measured on devices.
 const KernelSet kNeon = {
     "neon",
-    {convert10to16_neon, convert10to16_neon_pairs, convert10to16_neon_pairs},
-    {convert10to8_neon, convert10to8_neon_pairs, convert10to8_neon_pairs},
+    {convert10to16_c, convert10to16_neon, convert10to16_neon},
+    {convert10to8_c, convert10to8_neon, convert10to8_neon},
 };
 #endif
 #if defined(__x86_64__)

@@ -23,13 +23,11 @@ convert_rows_kernel convert10to16_c;
 convert_rows_kernel convert10to8_c;
 
 #if defined(__arm__) || defined(__aarch64__)
-// NEON (src/arm/convert_neon.S for 32-bit ARM, src/aarch64/convert_neon.S): group by
-// group, and two groups per step that read ahead of the groups they store (for calls whose
-// writes stay behind their reads).
+// NEON (src/arm/convert_neon.S for 32-bit ARM, src/aarch64/convert_neon.S): two groups in
+// flight, each read before the one before it is stored (for calls whose writes stay
+// behind their reads).
 convert_rows_kernel convert10to16_neon;
 convert_rows_kernel convert10to8_neon;
-convert_rows_kernel convert10to16_neon_pairs;
-convert_rows_kernel convert10to8_neon_pairs;
 #endif
 
 #if defined(__x86_64__)

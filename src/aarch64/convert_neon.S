@@ -5,9 +5,6 @@
  * void convert10to16_neon(const uint8_t *src, uint8_t *dst, int width, int rows,
  *                         ptrdiff_t src_skip, ptrdiff_t dst_skip);
  * void convert10to8_neon (same parameters);
- *     one group at a time, each group's 40 bytes read before its output is written:
- *     exact however the buffers overlap, in place included.
- * void convert10to16_neon_pairs, convert10to8_neon_pairs (same parameters);
  *     two groups per step, the next pair read while the current one is converted and
  *     stored: for buffers that do not overlap, and for 8-bit output written at or below
  *     its source (in place), whose writes stay behind the reads. A row with an odd number
@@ -100,18 +97,15 @@ gather_words_table:
         .endm
 
 /*
- * The shifts into v5 and the index vectors of one group (v16-v19) or of a pair
- * (v16-v23), read once per call. adrp/add is position-independent and leaves no
- * relocation in the text for the loader.
+ * The shifts into v5 and the index vectors into v16-v23, read once per call. adrp/add
+ * is position-independent and leaves no relocation in the text for the loader.
  */
-        .macro  load_constants vectors
+        .macro  load_constants
         adrp    x9, lane_shifts
         add     x9, x9, :lo12:lane_shifts
         ld1     {v5.8h}, [x9], #16
         ld1     {v16.16b, v17.16b, v18.16b, v19.16b}, [x9], #64
-        .if \vectors == 8
         ld1     {v20.16b, v21.16b, v22.16b, v23.16b}, [x9]
-        .endif
         .endm
 
 /* One group from x0 (advanced by 40) into v0-v2, bytes 0-15, 16-31 and 24-39. */
@@ -286,85 +280,46 @@ gather_words_table:
         .endm
 
 /*
- * The in-order kernels: w10 counts the samples of the row still to convert. Each loop
- * tests at its bottom; the count goes down beside the loads, where an in-order core
- * issues it with them.
- */
-        kernel_function convert10to16_neon
-        load_constants 4
-.LLoopH16low0:
-        mov     w10, w2
-.LLoopI16low0:
-        load_group
-        subs    w10, w10, #32
-        gather_group_words
-        store_group16
-        b.ne    .LLoopI16low0
-        add     x0, x0, x4
-        add     x1, x1, x5
-        subs    w3, w3, #1
-        b.ne    .LLoopH16low0
-        ret
-        .size   convert10to16_neon, . - convert10to16_neon
-
-        kernel_function convert10to8_neon
-        load_constants 4
-.LLoopH:
-        mov     w10, w2
-.LLoopI:
-        load_group
-        subs    w10, w10, #32
-        gather_group_words
-        store_group8
-        b.ne    .LLoopI
-        add     x0, x0, x4
-        add     x1, x1, x5
-        subs    w3, w3, #1
-        b.ne    .LLoopH
-        ret
-        .size   convert10to8_neon, . - convert10to8_neon
-
-/*
- * The pair kernels. Per row: the first pair is read, then each loop pass converts and
+ * The kernels. Per row: the first pair is read, then each loop pass converts and
  * stores one pair while it reads the next; the last pair is converted without reading
  * on, and an odd group at the end of the row goes through the single-group step. w10 is
  * the number of samples after the pair in v0-v4, less 64: the loop runs while it is not
  * negative, and it leaves the loop as -64 (the row is done) or -32 (one group is left).
  */
-        .macro  pairs_kernel name, bits
+        .macro  rows_kernel name, bits, row_loop, group_loop
         kernel_function \name
-        load_constants 8
-.LLoopH\bits\()pairs:
+        load_constants
+\row_loop:
         cmp     w2, #64
-        b.lt    .LSingle\bits\()pairs
+        b.lt    .LSingle\bits
         ldr     q1, [x0, #16]
         ldr     q2, [x0, #32]
         ldr     q3, [x0, #48]
         ldr     q4, [x0, #64]
         ldr     q0, [x0], #80
         subs    w10, w2, #128
-        b.lt    .LLastPair\bits\()pairs
-.LLoopI\bits\()pairs:
+        b.lt    .LLastPair\bits
+\group_loop:
         pair_step\bits
-        b.ge    .LLoopI\bits\()pairs
-.LLastPair\bits\()pairs:
+        b.ge    \group_loop
+.LLastPair\bits:
         gather_pair_words
         store_pair\bits
-        tbz     w10, #5, .LNextRow\bits\()pairs
-.LSingle\bits\()pairs:
+        tbz     w10, #5, .LNextRow\bits
+.LSingle\bits:
         load_group
         gather_group_words
         store_group\bits
-.LNextRow\bits\()pairs:
+.LNextRow\bits:
         add     x0, x0, x4
         add     x1, x1, x5
         subs    w3, w3, #1
-        b.ne    .LLoopH\bits\()pairs
+        b.ne    \row_loop
         ret
         .size   \name, . - \name
         .endm
 
-        pairs_kernel convert10to16_neon_pairs, 16
-        pairs_kernel convert10to8_neon_pairs, 8
+        rows_kernel convert10to16_neon, 16, .LLoopH16low0, .LLoopI16low0
+        rows_kernel convert10to8_neon, 8, .LLoopH, .LLoopI
 
         .section .note.GNU-stack, "", %progbits

@@ -6,13 +6,10 @@
  * void convert10to16_neon(const uint8_t *src, uint8_t *dst, int width, int rows,
  *                         ptrdiff_t src_skip, ptrdiff_t dst_skip);
  * void convert10to8_neon (same parameters);
- *     one group at a time, each group's 40 bytes read before its output is written:
- *     exact however the buffers overlap, in place included.
- * void convert10to16_neon_pairs, convert10to8_neon_pairs (same parameters);
- *     two groups per step, each group's successor read before the group is stored: for
- *     buffers that do not overlap, and for 8-bit output written at or below its source
- *     (in place), whose writes stay behind the reads. Nothing of a row is read before the
- *     previous row is written, and nothing past the row's last group.
+ *     two groups in flight: each group's successor is read before the group is stored.
+ *     For buffers that do not overlap, and for 8-bit output written at or below its
+ *     source (in place), whose writes stay behind the reads. Nothing of a row is read
+ *     before the previous row is written, and nothing past the row's last group.
  *
  * `width` is a positive multiple of 32, `rows` at least 1. Only d0-d7 and d16-d31 are
  * used, so the callee-saved d8-d15 need no saving.
@@ -129,52 +126,20 @@ lane_shifts:
         .endm
 
 /*
- * The in-order kernels: r12 counts the samples of the row still to convert. Each loop
- * tests at its bottom.
- */
-function convert10to16_neon
-        kernel_entry
-.LLoopH16low0:
-        mov             r12, r2
-.LLoopI16low0:
-        load_group
-        subs            r12, r12, #32
-        gather_units
-        store_group     16
-        bne             .LLoopI16low0
-        next_row        .LLoopH16low0
-        kernel_return
-endfunc convert10to16_neon
-
-function convert10to8_neon
-        kernel_entry
-.LLoopH:
-        mov             r12, r2
-.LLoopI:
-        load_group
-        subs            r12, r12, #32
-        gather_units
-        store_group     8
-        bne             .LLoopI
-        next_row        .LLoopH
-        kernel_return
-endfunc convert10to8_neon
-
-/*
- * The pair kernels. Per row: the first group is read, then each group is gathered, the
+ * The kernels. Per row: the first group is read, then each group is gathered, the
  * next one read into d0-d4 while the gathered one is shifted and stored, and the row's last
  * group is converted without reading on. r12 is the number of samples after the group in
  * d0-d4, less 64: the loop, two groups a pass, runs while it is not negative, and it leaves
  * the loop as -64 (the group in d0-d4 is the row's last) or -32 (one more follows).
  */
-        .macro  pairs_kernel name, bits
+        .macro  rows_kernel name, bits, row_loop, group_loop
 function \name
         kernel_entry
-.LLoopH\bits\()pairs:
+\row_loop:
         load_group
         subs            r12, r2, #96
-        blt             .LRowEnd\bits\()pairs
-.LLoopI\bits\()pairs:
+        blt             .LRowEnd\bits
+\group_loop:
         gather_units
         load_group
         subs            r12, r12, #64
@@ -182,22 +147,22 @@ function \name
         gather_units
         load_group
         store_group     \bits
-        bge             .LLoopI\bits\()pairs
-.LRowEnd\bits\()pairs:
+        bge             \group_loop
+.LRowEnd\bits:
         tst             r12, #32
-        beq             .LLastGroup\bits\()pairs
+        beq             .LLastGroup\bits
         gather_units
         load_group
         store_group     \bits
-.LLastGroup\bits\()pairs:
+.LLastGroup\bits:
         gather_units
         store_group     \bits
-        next_row        .LLoopH\bits\()pairs
+        next_row        \row_loop
         kernel_return
 endfunc \name
         .endm
 
-        pairs_kernel convert10to16_neon_pairs, 16
-        pairs_kernel convert10to8_neon_pairs, 8
+        rows_kernel convert10to16_neon, 16, .LLoopH16low0, .LLoopI16low0
+        rows_kernel convert10to8_neon, 8, .LLoopH, .LLoopI
 
         .section .note.GNU-stack, "", %progbits
