@@ -8,8 +8,11 @@
 // operation that leaves dirty lines in the caches (memcpy, ordinary stores) would have
 // them written back at the expense of the next one.
 // Frames larger than the caches cycle through enough buffer sets that every iteration
-// starts with cold buffers; the small frame stays in cache. The summary at the end gives
-// each case's median speed over the repetitions with its ratios.
+// starts with cold buffers; the small frames stay in cache. A width that is not a multiple
+// of 32 ends every row in a partial group. The 3840x2160 frame is converted on one thread
+// into a destination on a 64-byte line and into one 16 and 48 bytes past a line, where
+// glibc's large allocations start. The summary at the end gives each case's median speed
+// over the repetitions with its ratios.
 //
 //   scripts/bench.sh [benchmark options]     e.g. --benchmark_filter=3840x2160
 #include <benchmark/benchmark.h>
@@ -45,18 +48,23 @@ const char* format_name(Format format) {
 struct FrameSize {
   int width, height;
   bool fits_in_cache;
+  const char* name;
+  std::vector<int> dst_offsets;  // from a 64-byte line, one thread
 };
 
-constexpr FrameSize kFrames[] = {{256, 64, true}, {1920, 1080, false}, {3840, 2160, false}};
+const FrameSize kFrames[] = {{256, 64, true, "256x64", {0}},
+                             {1366, 768, true, "1366x768_in_cache", {0}},
+                             {1366, 768, false, "1366x768", {0}},
+                             {1920, 1080, false, "1920x1080", {0}},
+                             {3840, 2160, false, "3840x2160", {0, 16, 48}}};
+
+// Room for the largest destination offset.
+constexpr size_t kDstSlack = 64;
 
 // Frames that do not fit in the caches cycle through buffer sets until each operation
 // has touched at least this much, several times the caches of a current desktop or
 // server (this machine: 32 MB of L3), before it comes back to the first set.
 constexpr size_t kColdCycleBytes = size_t{256} << 20;
-
-std::string frame_name(const FrameSize& f) {
-  return std::to_string(f.width) + "x" + std::to_string(f.height);
-}
 
 // What a call on rows packed tight (strides equal to the rows' bytes; in place, both the
 // packed row's) converts: the library's own geometry, for `part` as the exported functions
@@ -84,7 +92,7 @@ class Buffer {
       memset(data_, 0, bytes_);
       return;
     }
-    uint64_t x = seed * 0x9E3779B97F4A7C15u;
+    uint64_t x = seed ^ 0x9E3779B97F4A7C15u;
     for (size_t i = 0; i < bytes_; i += 8) {  // xorshift: random enough, and quick
       x ^= x << 13;
       x ^= x >> 7;
@@ -111,10 +119,10 @@ struct BufferSet {
 
 const std::vector<BufferSet>& buffer_sets(const FrameSize& f) {
   static std::map<std::string, std::vector<BufferSet>> cache;
-  std::vector<BufferSet>& sets = cache[frame_name(f)];
+  std::vector<BufferSet>& sets = cache[f.name];
   if (sets.empty()) {
     const size_t src_bytes = size_t{1} * frame_rows(f) * src_stride(f);
-    const size_t dst_bytes = size_t{1} * frame_rows(f) * dst_stride(f, Format::k16);
+    const size_t dst_bytes = size_t{1} * frame_rows(f) * dst_stride(f, Format::k16) + kDstSlack;
     // The operation touching least per frame is memcpy of the 8-bit output: dst_bytes.
     const size_t count = f.fits_in_cache ? 1 : (kColdCycleBytes + dst_bytes - 1) / dst_bytes;
     for (size_t i = 0; i < count; ++i) {
@@ -177,8 +185,9 @@ class Crew {
 
 // What a registered benchmark measures. Cases that differ only in `set` share a key.
 struct Case {
-  std::string function, frame, threads, set;
-  std::string key() const { return function + "/" + frame + "/" + threads; }
+  std::string function, frame, threads, dst, set;  // dst: "" on a line, else "dst+N"
+  std::string key() const { return function + "/" + frame + "/" + threads + "/" + dst; }
+  std::string on_a_line() const { return function + "/" + frame + "/" + threads + "/" + set; }
 };
 std::map<std::string, Case> cases;  // by benchmark name
 
@@ -201,9 +210,12 @@ void convert(Format format, const quendral::KernelSet& set, const FrameSize& f, 
 }
 
 // One case: a kernel set converting frames, or (set null) memcpy of the bytes that such a
-// conversion writes, on one thread or as four quarters on four.
+// conversion writes, on one thread or as four quarters on four, into a destination
+// `dst_offset` bytes past a 64-byte line.
 void bench_frame(benchmark::State& state, const Case* c, Format format,
-                 const quendral::KernelSet* set, FrameSize f, bool quarters) {
+                 const quendral::KernelSet* set, const FrameSize* frame, bool quarters,
+                 int dst_offset) {
+  const FrameSize& f = *frame;
   const std::vector<BufferSet>& sets = buffer_sets(f);
   // As many bytes as the whole frame (part 0), or each of its quarters (parts 3 to 6),
   // writes: one run of bytes, at the start of where the conversion writes.
@@ -212,7 +224,7 @@ void bench_frame(benchmark::State& state, const Case* c, Format format,
   for (int k = 0; k < 4; ++k) quarter[k] = geometry(f, format, 3 + k);
   auto copy = [&](const BufferSet& b, const quendral::Geometry& g) {
     const size_t first = static_cast<size_t>(g.dst_offset);
-    memcpy(b.copy_to->data() + first, b.dst->data() + first,
+    memcpy(b.copy_to->data() + dst_offset + first, b.dst->data() + first,
            static_cast<size_t>(g.slice_rows * g.dst_row_bytes));
   };
   std::unique_ptr<Crew> crew = quarters ? std::make_unique<Crew>() : nullptr;
@@ -224,6 +236,7 @@ void bench_frame(benchmark::State& state, const Case* c, Format format,
   for (auto _ : state) {
     const BufferSet& b = sets[next];
     next = next + 1 == sets.size() ? 0 : next + 1;
+    uint8_t* const dst = b.dst->data() + dst_offset;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < frames_per_iteration; ++i) {
       if (set == nullptr) {
@@ -235,11 +248,11 @@ void bench_frame(benchmark::State& state, const Case* c, Format format,
         benchmark::DoNotOptimize(b.copy_to->data());
       } else {
         if (quarters) {
-          crew->run([&](int k) { convert(format, *set, f, b.src->data(), b.dst->data(), 3 + k); });
+          crew->run([&](int k) { convert(format, *set, f, b.src->data(), dst, 3 + k); });
         } else {
-          convert(format, *set, f, b.src->data(), b.dst->data(), 0);
+          convert(format, *set, f, b.src->data(), dst, 0);
         }
-        benchmark::DoNotOptimize(b.dst->data());
+        benchmark::DoNotOptimize(dst);
       }
     }
     const double elapsed = seconds_since(start);
@@ -297,25 +310,27 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
   // One line per case: the median repetition, memcpy's beside it, and the ratios.
   void print_summary() const {
-    std::map<std::string, double> memcpy_speed, portable_speed;
+    std::map<std::string, double> memcpy_speed, portable_speed, on_a_line_speed;
     for (const auto& [name, speeds] : speeds_) {
       const Case& c = cases.at(name);
       if (c.set == "memcpy") memcpy_speed[c.key()] = median(speeds);
       if (c.set == "portable") portable_speed[c.key()] = median(speeds);
+      if (c.dst.empty()) on_a_line_speed[c.on_a_line()] = median(speeds);
     }
     printf(
         "\nGB/s of output (median of the repetitions). x memcpy: over memcpy of the same bytes "
-        "on as\nmany threads, in the same run; x portable: over the portable kernels.\n");
-    printf("%-12s %-10s %-7s %-9s %8s %8s %9s %11s\n", "func", "frame", "threads", "kernels", "GB/s",
-           "memcpy", "x memcpy", "x portable");
+        "on as\nmany threads, in the same run; x portable: over the portable kernels; x on a "
+        "line: over the\nsame kernels into a destination on a 64-byte line.\n");
+    printf("%-12s %-17s %-7s %-6s %-9s %8s %8s %9s %11s %10s\n", "func", "frame", "threads", "dst",
+           "kernels", "GB/s", "memcpy", "x memcpy", "x portable", "x on line");
     for (const std::string& name : order) {
       const auto found = speeds_.find(name);
       if (found == speeds_.end()) continue;
       const Case& c = cases.at(name);
       if (c.set == "memcpy") continue;
       const double speed = median(found->second);
-      printf("%-12s %-10s %-7s %-9s %8.2f", c.function.c_str(), c.frame.c_str(), c.threads.c_str(),
-             c.set.c_str(), speed / 1e9);
+      printf("%-12s %-17s %-7s %-6s %-9s %8.2f", c.function.c_str(), c.frame.c_str(),
+             c.threads.c_str(), c.dst.empty() ? "line" : c.dst.c_str(), c.set.c_str(), speed / 1e9);
       const auto baseline = memcpy_speed.find(c.key());
       if (baseline != memcpy_speed.end()) {
         printf(" %8.2f %9.2f", baseline->second / 1e9, speed / baseline->second);
@@ -323,7 +338,15 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         printf(" %8s %9s", "-", "-");
       }
       const auto portable = portable_speed.find(c.key());
-      if (portable != portable_speed.end()) printf(" %11.2f", speed / portable->second);
+      if (portable != portable_speed.end()) {
+        printf(" %11.2f", speed / portable->second);
+      } else {
+        printf(" %11s", "-");
+      }
+      const auto on_a_line = on_a_line_speed.find(c.on_a_line());
+      if (!c.dst.empty() && on_a_line != on_a_line_speed.end()) {
+        printf(" %10.2f", speed / on_a_line->second);
+      }
       printf("\n");
     }
   }
@@ -343,19 +366,25 @@ int main(int argc, char** argv) {
   for (const FrameSize& f : kFrames) {
     for (const bool quarters : {false, true}) {
       for (const Format format : {Format::k16, Format::k8, Format::k8InPlace}) {
-        // memcpy first: the kernel sets after it are compared with it.
-        for (int i = -1; i < count; ++i) {
-          const quendral::KernelSet* set = i < 0 ? nullptr : sets[i];
-          const Case c = {format_name(format), frame_name(f),
-                          quarters ? "4" : "1", set == nullptr ? "memcpy" : set->name};
-          const std::string name =
-              c.function + "/" + c.frame + (quarters ? "/4_threads/" : "/1_thread/") + c.set;
-          const Case* registered = &(cases[name] = c);
-          reporter.order.push_back(name);
-          benchmark::RegisterBenchmark(name.c_str(), bench_frame, registered, format, set, f,
-                                       quarters)
-              ->UseManualTime()
-              ->Unit(benchmark::kMicrosecond);
+        for (const int offset : f.dst_offsets) {
+          // In place has no destination of its own; the offsets are for one thread.
+          if (offset != 0 && (format == Format::k8InPlace || quarters)) continue;
+          // memcpy first: the kernel sets after it are compared with it.
+          for (int i = -1; i < count; ++i) {
+            const quendral::KernelSet* set = i < 0 ? nullptr : sets[i];
+            const Case c = {format_name(format), f.name, quarters ? "4" : "1",
+                            offset == 0 ? "" : "dst+" + std::to_string(offset),
+                            set == nullptr ? "memcpy" : set->name};
+            const std::string name = c.function + "/" + c.frame +
+                                     (quarters ? "/4_threads/" : "/1_thread/") +
+                                     (c.dst.empty() ? "" : c.dst + "/") + c.set;
+            const Case* registered = &(cases[name] = c);
+            reporter.order.push_back(name);
+            benchmark::RegisterBenchmark(name.c_str(), bench_frame, registered, format, set, &f,
+                                         quarters, offset)
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond);
+          }
         }
       }
     }

@@ -27,6 +27,8 @@
  * rows, 3 to 6 the four quarters, any other value the whole frame: slice k of n converts
  * rows floor(k R / n) to floor((k + 1) R / n) - 1, so the halves, or the quarters, tile any
  * frame on whole rows and together write what one whole-frame call writes.
+ * QUENDRAL_PART_WHOLE_STREAMING converts the whole frame too, and only changes the stores
+ * (below).
  *
  * Threads. The functions keep no state, take no locks and start no threads: calls on
  * buffers that do not overlap may run at once. The slices of one frame may run at once,
@@ -38,10 +40,16 @@
  * from `width` up to the packed row) must run one after another in ascending order: a
  * slice's output reaches into the source rows of the slice before it.
  *
- * Stores. On x86-64 a frame whose destination spans more than 8 MiB (R x |dst_stride|) is
- * written with non-temporal stores, which bypass the caches (the call fences them before
- * it returns): its output is not in the cache for the next stage, which for a frame that
- * large it would mostly not be anyway.
+ * Stores. On x86-64 a frame whose destination spans more than QUENDRAL_STREAMING_BYTES
+ * (8 MiB) is written with non-temporal stores, which bypass the caches (the call fences
+ * them before it returns): its output is not in the cache for the next stage, which for a
+ * frame that large it would mostly not be anyway. The span is the whole frame's,
+ * R x |dst_stride|, whatever `part` selects, so every slice of a frame is stored alike, at
+ * any alignment of `dst` and any stride. A caller that cuts a larger frame into calls of
+ * its own passes QUENDRAL_PART_WHOLE_STREAMING to have each call streamed whatever its own
+ * size. Calls whose output could land on source bytes not yet read (overlapping buffers,
+ * other than 8-bit in place) are converted group by group with ordinary stores, and
+ * QUENDRAL_CPU=portable never streams.
  *
  * Refusals. There are no error codes. A `width` or `height` that is not positive, and
  * quendralxxx() with `src` equal to `dst`, convert nothing and write one line to stderr
@@ -65,7 +73,8 @@
 #define QUENDRALXXX_API __attribute__((visibility("default")))
 #endif
 
-/* Values of `part`. Any value outside 1 to 6 converts the whole frame. */
+/* Values of `part`. Any value outside 1 to 6 converts the whole frame;
+ * QUENDRAL_PART_WHOLE_STREAMING also asks for non-temporal stores (see Stores above). */
 enum {
   QUENDRAL_PART_WHOLE = 0,
   QUENDRAL_PART_FIRST_HALF = 1,
@@ -73,8 +82,13 @@ enum {
   QUENDRAL_PART_FIRST_QUARTER = 3,
   QUENDRAL_PART_SECOND_QUARTER = 4,
   QUENDRAL_PART_THIRD_QUARTER = 5,
-  QUENDRAL_PART_FOURTH_QUARTER = 6
+  QUENDRAL_PART_FOURTH_QUARTER = 6,
+  QUENDRAL_PART_WHOLE_STREAMING = 0x10000
 };
+
+/* Destinations that span more than this many bytes are written with non-temporal stores
+ * on x86-64 (see Stores above). */
+enum { QUENDRAL_STREAMING_BYTES = 8 << 20 };
 
 /* Each sample becomes a little-endian 16-bit word holding sample x 64 (P010 layout).
  * `src` equal to `dst` is refused before anything else is looked at: nothing is touched
@@ -127,6 +141,11 @@ QUENDRALXXX_API void quendralxxx7402(unsigned char* src, unsigned char* dst, int
  * (separate source and destination, each stride at least its row length). In place (8-bit,
  * destination plane equal to source plane), the rules of quendralxxx7402 hold plane by
  * plane.
+ *
+ * Stores: as for the functions above, judged by the whole frame's destination,
+ * h x |dst_stride_y| + ceil(h / 2) x |dst_stride_uv| for a frame and rows x |dst_stride|
+ * for rows: above QUENDRAL_STREAMING_BYTES every call of every slice is streamed, below
+ * it none, whatever the slice count.
  */
 #include <stddef.h>
 #include <stdint.h>
@@ -135,13 +154,18 @@ namespace quendralxxx_detail {
 
 typedef void exported_conversion(unsigned char*, unsigned char*, int, int, int, int, int);
 
+/* b - a as a signed number, computed without unsigned wraparound (as an
+ * integer-overflow sanitizer checks it): the pointers lie in one buffer. */
+inline int64_t distance(const unsigned char* a, const unsigned char* b) {
+  const uintptr_t from = reinterpret_cast<uintptr_t>(a), to = reinterpret_cast<uintptr_t>(b);
+  return to >= from ? static_cast<int64_t>(to - from) : -static_cast<int64_t>(from - to);
+}
+
 /* Whether a 16-bit conversion would write row r onto its own first byte, for some r in
  * [0, rows): src + r src_stride == dst + r dst_stride. */
 inline bool row_onto_itself(const unsigned char* src, int src_stride, const unsigned char* dst,
                             int dst_stride, int64_t rows) {
-  /* The distance as a signed number of the pointers' own width, then widened. */
-  const int64_t gap = static_cast<intptr_t>(reinterpret_cast<uintptr_t>(dst) -
-                                            reinterpret_cast<uintptr_t>(src));
+  const int64_t gap = distance(src, dst);
   const int64_t step = static_cast<int64_t>(src_stride) - dst_stride;
   if (step == 0) return gap == 0;
   if (gap % step != 0) return false;
@@ -149,8 +173,19 @@ inline bool row_onto_itself(const unsigned char* src, int src_stride, const unsi
   return r >= 0 && r < rows;
 }
 
+/* |stride| bytes for each of `rows` rows. */
+inline int64_t span_bytes(int64_t rows, int stride) {
+  return rows * (stride < 0 ? -static_cast<int64_t>(stride) : stride);
+}
+
+/* The `part` for every call of a conversion whose destination spans `bytes`: the
+ * library judges each call by its own rows, so a frame cut into calls says so itself. */
+inline int part_for(int64_t bytes) {
+  return bytes > QUENDRAL_STREAMING_BYTES ? QUENDRAL_PART_WHOLE_STREAMING : QUENDRAL_PART_WHOLE;
+}
+
 /* One exported call converting exactly `rows` rows (rows a count that floor(1.5 h) gives:
- * not 2 modulo 3), or the slice `part` of them. */
+ * not 2 modulo 3). */
 inline void whole_frame_call(exported_conversion* convert, const unsigned char* src,
                              int src_stride, unsigned char* dst, int dst_stride, int width,
                              int64_t rows, int part) {
@@ -162,42 +197,34 @@ inline void whole_frame_call(exported_conversion* convert, const unsigned char* 
  * 3k + 1 rows and then the last one. */
 inline void convert_rows(exported_conversion* convert, const unsigned char* src, int src_stride,
                          unsigned char* dst, int dst_stride, int width, int64_t first,
-                         int64_t count) {
+                         int64_t count, int part) {
   if (count <= 0) return;
   src += static_cast<ptrdiff_t>(first * src_stride);
   dst += static_cast<ptrdiff_t>(first * dst_stride);
   const int64_t head = count % 3 == 2 ? count - 1 : count;
-  whole_frame_call(convert, src, src_stride, dst, dst_stride, width, head, 0);
+  whole_frame_call(convert, src, src_stride, dst, dst_stride, width, head, part);
   if (head != count) {
     whole_frame_call(convert, src + static_cast<ptrdiff_t>(head * src_stride), src_stride,
-                     dst + static_cast<ptrdiff_t>(head * dst_stride), dst_stride, width, 1, 0);
+                     dst + static_cast<ptrdiff_t>(head * dst_stride), dst_stride, width, 1, part);
   }
 }
 
 /* Slice k of n of a plane of `rows` rows: rows floor(k rows / n) to floor((k + 1) rows / n)
- * - 1. Halves and quarters of a row count that one call converts go through that call's
- * own slice selector, so the library sees the whole plane (its choice of stores depends on
- * the size of the whole destination, as for the slices of one frame). */
+ * - 1. */
 inline void convert_slice(exported_conversion* convert, const unsigned char* src, int src_stride,
                           unsigned char* dst, int dst_stride, int width, int64_t rows, int slice,
-                          int slices) {
-  if (slices == 1) {
-    convert_rows(convert, src, src_stride, dst, dst_stride, width, 0, rows);
-  } else if ((slices == 2 || slices == 4) && rows % 3 != 2) {
-    const int part = slices == 2 ? 1 + slice : 3 + slice;
-    whole_frame_call(convert, src, src_stride, dst, dst_stride, width, rows, part);
-  } else {
-    const int64_t first = slice * rows / slices;
-    const int64_t end = (slice + 1) * rows / slices;
-    convert_rows(convert, src, src_stride, dst, dst_stride, width, first, end - first);
-  }
+                          int slices, int part) {
+  const int64_t first = slice * rows / slices;
+  const int64_t end = (slice + 1) * rows / slices;
+  convert_rows(convert, src, src_stride, dst, dst_stride, width, first, end - first, part);
 }
 
 inline bool rows(exported_conversion* convert, bool sixteen_bit, const unsigned char* src,
                  int src_stride, unsigned char* dst, int dst_stride, int width, int count) {
   if (width <= 0 || count < 0) return false;
   if (sixteen_bit && row_onto_itself(src, src_stride, dst, dst_stride, count)) return false;
-  convert_rows(convert, src, src_stride, dst, dst_stride, width, 0, count);
+  convert_rows(convert, src, src_stride, dst, dst_stride, width, 0, count,
+               part_for(span_bytes(count, dst_stride)));
   return true;
 }
 
@@ -214,9 +241,12 @@ inline bool frame(exported_conversion* convert, bool sixteen_bit, const unsigned
                                        chroma_rows)))) {
     return false;
   }
-  convert_slice(convert, src_y, src_stride_y, dst_y, dst_stride_y, width, height, slice, slices);
+  const int part =
+      part_for(span_bytes(height, dst_stride_y) + span_bytes(chroma_rows, dst_stride_uv));
+  convert_slice(convert, src_y, src_stride_y, dst_y, dst_stride_y, width, height, slice, slices,
+                part);
   convert_slice(convert, src_uv, src_stride_uv, dst_uv, dst_stride_uv,
-                static_cast<int>(chroma_width), chroma_rows, slice, slices);
+                static_cast<int>(chroma_width), chroma_rows, slice, slices, part);
   return true;
 }
 

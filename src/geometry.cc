@@ -14,15 +14,13 @@ Geometry compute_geometry(int32_t width, int32_t height, int32_t src_stride, int
   g.dst_sample_bytes = dst_bytes_per_sample;
   g.frame_rows = frame_row_count(height);
 
-  // part - 1 read as unsigned: 0..1 are the halves, 2..5 the quarters, the rest whole frame.
-  const uint32_t selector = static_cast<uint32_t>(part) - 1u;
   int64_t slices = 1, index = 0;
-  if (selector <= 1u) {
+  if (part >= QUENDRAL_PART_FIRST_HALF && part <= QUENDRAL_PART_SECOND_HALF) {
     slices = 2;
-    index = selector;
-  } else if (selector <= 5u) {
+    index = part - QUENDRAL_PART_FIRST_HALF;
+  } else if (part >= QUENDRAL_PART_FIRST_QUARTER && part <= QUENDRAL_PART_FOURTH_QUARTER) {
     slices = 4;
-    index = selector - 2;
+    index = part - QUENDRAL_PART_FIRST_QUARTER;
   }
   const int64_t first = index * g.frame_rows / slices;
   const int64_t end = (index + 1) * g.frame_rows / slices;
@@ -38,6 +36,9 @@ Geometry compute_geometry(int32_t width, int32_t height, int32_t src_stride, int
   g.dst_row_bytes = int64_t{width} * dst_bytes_per_sample;
   g.src_skip = src_stride - g.src_tail_offset;
   g.dst_skip = dst_stride - g.dst_tail_offset;
+  const int64_t dst_frame_bytes =
+      g.frame_rows * (dst_stride < 0 ? -int64_t{dst_stride} : dst_stride);
+  g.streaming = dst_frame_bytes > kStreamingFrameBytes || part == QUENDRAL_PART_WHOLE_STREAMING;
   return g;
 }
 

@@ -5,11 +5,21 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "quendralxxx.h"
+
 namespace quendral {
 
 // A group is 40 packed bytes holding 32 samples: the kernels' unit of work.
 constexpr int kGroupSamples = 32;
 constexpr int kGroupBytes = 40;
+
+// Frames whose destination exceeds this many bytes are written with streaming stores,
+// which skip the read of each destination line before it is written. Below it the output
+// is written through the caches, where the next stage can find it. A quarter of a 32 MB
+// last-level cache: a larger output, with the source passing through the same cache,
+// is mostly evicted before anyone reads it, and streaming it is far faster (see the
+// Performance section of the README).
+constexpr int64_t kStreamingFrameBytes = QUENDRAL_STREAMING_BYTES;
 
 // Rows of a 4:2:0 frame: 1.5 x height, truncated toward zero. Above a height of
 // 1,431,655,765 that is more than 32 bits hold.
@@ -34,6 +44,10 @@ struct Geometry {
   int64_t dst_row_bytes;     // width x bytes per output sample
   int64_t src_skip;          // src_stride - src_tail_offset: from the end of a row's whole
   int64_t dst_skip;          // groups to the next row (dst_stride - dst_tail_offset)
+  // The whole frame's destination, R x |dst_stride|, exceeds kStreamingFrameBytes, or the
+  // caller asked for streaming stores (QUENDRAL_PART_WHOLE_STREAMING): the same for every
+  // slice of a frame.
+  bool streaming;
 };
 
 // Geometry for width > 0 and height > 0 (the callers refuse anything else).

@@ -1,10 +1,12 @@
-// The conversion kernels, one signature for every instruction set.
+// The conversion kernels, one signature for every instruction set, and the kernel sets.
 //
 // A rows kernel converts `rows` rows (at least 1) of `width` samples each, `width` a
-// positive multiple of 32: group after group in ascending address order, each group's 40
-// source bytes read before any of its output is written. After the last group of a row it
-// adds `src_skip` and `dst_skip` to its source and destination positions. That order is
-// what in-place and overlapping conversions rely on.
+// positive multiple of 32, group after group in ascending address order; after the last
+// group of a row it adds `src_skip` and `dst_skip` to its source and destination
+// positions. The portable kernels read each group's 40 source bytes before they write any
+// of its output, so they are exact however the buffers overlap. The SIMD kernels read a
+// later group before writing an earlier one: the plane walker gives them only calls whose
+// writes never land on a source byte still to be read (plane.cc).
 #ifndef QUENDRAL_KERNELS_H
 #define QUENDRAL_KERNELS_H
 
@@ -18,59 +20,48 @@ typedef void convert_rows_kernel(const uint8_t* src, uint8_t* dst, int width, in
                                  ptrdiff_t src_skip, ptrdiff_t dst_skip);
 typedef convert_rows_kernel* convert_rows_fn;
 
+// Copies `lines` 64-byte lines from `from` to `to` (aligned to 64 bytes) with
+// non-temporal stores, which write whole lines to memory without reading them first and
+// leave them out of the caches. They are weakly ordered: the walker fences them before the
+// call returns. It may read (never write) up to a line past the bytes it copies.
+typedef void stream_lines_kernel(uint8_t* to, const uint8_t* from, size_t lines);
+typedef stream_lines_kernel* stream_lines_fn;
+
 // Portable reference kernels: plain C++, any CPU.
 convert_rows_kernel convert10to16_c;
 convert_rows_kernel convert10to8_c;
 
 #if defined(__arm__) || defined(__aarch64__)
 // NEON (src/arm/convert_neon.S for 32-bit ARM, src/aarch64/convert_neon.S): two groups in
-// flight, each read before the one before it is stored (for calls whose writes stay
-// behind their reads).
+// flight.
 convert_rows_kernel convert10to16_neon;
 convert_rows_kernel convert10to8_neon;
 #endif
 
 #if defined(__x86_64__)
-// x86-64 (src/x86/): per instruction set, a group-by-group kernel, and for calls whose
-// writes stay behind their reads kernels that load two groups before storing (_2x), with
-// ordinary or non-temporal (_stream) stores. SSSE3 gains nothing from more groups in flight.
+// x86-64 (src/x86/), one file per instruction set.
 convert_rows_kernel convert10to16_ssse3;
-convert_rows_kernel convert10to16_ssse3_stream;
 convert_rows_kernel convert10to8_ssse3;
-convert_rows_kernel convert10to8_ssse3_stream;
+stream_lines_kernel stream_lines_ssse3;
 convert_rows_kernel convert10to16_avx2;
-convert_rows_kernel convert10to16_avx2_2x;
-convert_rows_kernel convert10to16_avx2_2x_stream;
 convert_rows_kernel convert10to8_avx2;
-convert_rows_kernel convert10to8_avx2_2x;
-convert_rows_kernel convert10to8_avx2_2x_stream;
+stream_lines_kernel stream_lines_avx2;
 convert_rows_kernel convert10to16_avx512;
-convert_rows_kernel convert10to16_avx512_2x;
-convert_rows_kernel convert10to16_avx512_2x_stream;
 convert_rows_kernel convert10to8_avx512;
-convert_rows_kernel convert10to8_avx512_2x;
-convert_rows_kernel convert10to8_avx512_2x_stream;
+stream_lines_kernel stream_lines_avx512;
 #endif
 
 }  // extern "C"
 
 namespace quendral {
 
-// The kernels of one output format, for one instruction set. Kernels that keep several
-// groups in flight (`fast`, `streaming`) read a later group before writing an earlier one,
-// so the plane walker gives them only calls whose writes never land on a source byte
-// still to be read: separate buffers, or 8-bit output over its own source (plane.cc).
-struct FormatKernels {
-  convert_rows_fn in_order;   // group by group, read before write: exact for any overlap
-  convert_rows_fn fast;       // ordinary stores
-  convert_rows_fn streaming;  // non-temporal stores: for frames above
-                              // kStreamingFrameBytes (plane.h), whose output is not read soon
-};
-
 struct KernelSet {
   const char* name;  // the value of QUENDRAL_CPU that selects it
-  FormatKernels to16;
-  FormatKernels to8;
+  convert_rows_fn to16;
+  convert_rows_fn to8;
+  // For frames whose output is not read soon (Geometry::streaming); null for a set that
+  // always stores through the caches.
+  stream_lines_fn stream_lines;
 };
 
 // The kernel sets this build carries, the portable one first and the fastest last; each

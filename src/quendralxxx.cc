@@ -25,7 +25,7 @@ bool dimensions_ok(const char* function, int width, int height) {
   return true;
 }
 
-void convert(const FormatKernels& kernels, const unsigned char* src, unsigned char* dst, int width,
+void convert(const KernelSet& kernels, const unsigned char* src, unsigned char* dst, int width,
              int height, int src_stride, int dst_stride, int part, int dst_sample_bytes) {
   const Geometry g =
       compute_geometry(width, height, src_stride, dst_stride, part, dst_sample_bytes);
@@ -45,13 +45,13 @@ void convert10to16(const KernelSet& kernels, unsigned char* src, unsigned char* 
     return;
   }
   if (!dimensions_ok("quendralxxx", width, height)) return;
-  convert(kernels.to16, src, dst, width, height, src_stride, dst_stride, part, 2);
+  convert(kernels, src, dst, width, height, src_stride, dst_stride, part, 2);
 }
 
 void convert10to8(const KernelSet& kernels, unsigned char* src, unsigned char* dst, int width,
                   int height, int src_stride, int dst_stride, int part) {
   if (!dimensions_ok("quendralxxx7402", width, height)) return;
-  convert(kernels.to8, src, dst, width, height, src_stride, dst_stride, part, 1);
+  convert(kernels, src, dst, width, height, src_stride, dst_stride, part, 1);
 }
 
 }  // namespace quendral

@@ -6,8 +6,7 @@
 // bytes into a 16-bit lane, a multiply by 64, 16, 4 or 1 moves the sample to the top ten
 // bits, and a mask (16-bit output) or a shift by 8 and a pack (8-bit output) finish it.
 //
-// The in-order kernels convert one group per step. The others load two groups before
-// they store either (TwoGroups), for calls whose writes stay behind their reads.
+// Each step loads two groups before it stores either (TwoGroups).
 #include <immintrin.h>
 
 #include "../kernels.h"
@@ -15,8 +14,11 @@
 
 namespace {
 
-using quendral::x86::store_vector;
 using quendral::x86::TwoGroups;
+
+inline void store32(uint8_t* dst, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
+}
 
 // The 16 bytes at `low` in lane 0 and the 16 bytes at `high` in lane 1.
 inline __m256i load_lanes(const uint8_t* low, const uint8_t* high) {
@@ -53,32 +55,27 @@ class ChunkWords {
   const __m256i sample_bits_ = _mm256_set1_epi16(static_cast<short>(0xFFC0));
 };
 
-template <bool kStream>
 class Group16 {
  public:
   static constexpr int kDstGroupBytes = 64;
-  static constexpr int kStoreAlignment = 32;
 
   // Chunks 0 and 1 (samples 0 to 15), then chunks 2 and 3 (samples 16 to 31).
   static Chunks load(const uint8_t* src) {
     return {load_lanes(src, src + 10), load_lanes(src + 20, src + 24)};
   }
   void store(const Chunks& c, uint8_t* dst) const {
-    store_vector<kStream>(dst, words_.keep_sample_bits(words_.scaled(c.first)));
-    store_vector<kStream>(dst + 32, words_.keep_sample_bits(words_.scaled_lane1_at_6(c.second)));
+    store32(dst, words_.keep_sample_bits(words_.scaled(c.first)));
+    store32(dst + 32, words_.keep_sample_bits(words_.scaled_lane1_at_6(c.second)));
   }
 
  private:
   ChunkWords words_;
 };
-template <bool kStream>
-using To16 = TwoGroups<Group16<kStream>>;
+using To16 = TwoGroups<Group16>;
 
-template <bool kStream>
 class Group8 {
  public:
   static constexpr int kDstGroupBytes = 32;
-  static constexpr int kStoreAlignment = 32;
 
   // Chunks 0 and 2, then chunks 1 and 3: the pack works within each 128-bit half, so
   // this order puts samples 0 to 15 in the low half and 16 to 31 in the high one.
@@ -90,16 +87,30 @@ class Group8 {
     // after the shift, so the pack does not saturate.
     const __m256i even = _mm256_srli_epi16(words_.scaled(c.first), 8);
     const __m256i odd = _mm256_srli_epi16(words_.scaled_lane1_at_6(c.second), 8);
-    store_vector<kStream>(dst, _mm256_packus_epi16(even, odd));
+    store32(dst, _mm256_packus_epi16(even, odd));
   }
 
  private:
   ChunkWords words_;
 };
-template <bool kStream>
-using To8 = TwoGroups<Group8<kStream>>;
+using To8 = TwoGroups<Group8>;
 
 }  // namespace
 
-QUENDRAL_X86_TWO_GROUP_KERNELS(convert10to16_avx2, To16)
-QUENDRAL_X86_TWO_GROUP_KERNELS(convert10to8_avx2, To8)
+extern "C" {
+
+void convert10to16_avx2(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
+                        ptrdiff_t dst_skip) {
+  quendral::x86::convert_rows(To16(), src, dst, width, rows, src_skip, dst_skip);
+}
+
+void convert10to8_avx2(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
+                       ptrdiff_t dst_skip) {
+  quendral::x86::convert_rows(To8(), src, dst, width, rows, src_skip, dst_skip);
+}
+
+void stream_lines_avx2(uint8_t* to, const uint8_t* from, size_t lines) {
+  quendral::x86::stream_lines<__m256i>(to, from, lines);
+}
+
+}  // extern "C"

@@ -28,7 +28,6 @@
 
 namespace {
 
-using quendral::x86::store_vector;
 using quendral::x86::TwoGroups;
 
 struct alignas(64) ByteVector {
@@ -93,6 +92,12 @@ constexpr ByteVector head_bit_offsets() {
   return v;
 }
 
+constexpr ByteVector byte_ramp() {
+  ByteVector v{};
+  for (int i = 0; i < 64; ++i) v.byte[i] = static_cast<uint8_t>(i);
+  return v;
+}
+
 constexpr ByteVector kUnitPerLane = unit_per_lane();
 constexpr ByteVector kWordBitOffsets = word_bit_offsets();
 constexpr ByteVector kGroupHeads = unit_heads(group_index);
@@ -100,6 +105,7 @@ constexpr ByteVector kGroupTails = unit_tails(group_index);
 constexpr ByteVector kPairHeads = unit_heads(pair_index);
 constexpr ByteVector kPairTails = unit_tails(pair_index);
 constexpr ByteVector kHeadBitOffsets = head_bit_offsets();
+constexpr ByteVector kByteRamp = byte_ramp();
 
 // Output bytes 0..2 and 4..6 of every 64-bit lane come from the multishift.
 constexpr __mmask64 kHeadBytes = 0x7777777777777777;
@@ -126,17 +132,15 @@ inline Pair load_pair(const uint8_t* src) {
   return {low, _mm512_castsi256_si512(load32(src + 48))};
 }
 
-template <bool kStream>
 class Group16 {
  public:
   static constexpr int kDstGroupBytes = 64;
-  static constexpr int kStoreAlignment = 64;
 
   static Group load(const uint8_t* src) { return load_group(src); }
   void store(const Group& g, uint8_t* dst) const {
     const __m512i units = _mm512_permutex2var_epi8(g.low, unit_per_lane_, g.high);
     const __m512i words = _mm512_multishift_epi64_epi8(word_bit_offsets_, units);
-    store_vector<kStream>(dst, _mm512_and_si512(words, sample_bits_));
+    _mm512_storeu_si512(dst, _mm512_and_si512(words, sample_bits_));
   }
 
  private:
@@ -144,28 +148,26 @@ class Group16 {
   const __m512i word_bit_offsets_ = load_constant(kWordBitOffsets);
   const __m512i sample_bits_ = _mm512_set1_epi16(static_cast<short>(0xFFC0));
 };
-template <bool kStream>
-using To16 = TwoGroups<Group16<kStream>>;
+using To16 = TwoGroups<Group16>;
 
-template <bool kStream>
 class To8 {
  public:
   static constexpr int kWideGroups = 2;
   static constexpr int kDstGroupBytes = 32;
-  static constexpr int kStoreAlignment = 64;
 
   // One group fills 64-bit lanes 0..3; the upper half of the result is not stored.
   void one(const uint8_t* src, uint8_t* dst) const {
     const Group g = load_group(src);
     const __m512i heads = _mm512_permutex2var_epi8(g.low, group_heads_, g.high);
     const __m512i tails = _mm512_permutex2var_epi8(g.low, group_tails_, g.high);
-    store_vector<kStream>(dst, _mm512_castsi512_si256(bytes(heads, tails)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                        _mm512_castsi512_si256(bytes(heads, tails)));
   }
   void wide(const uint8_t* src, uint8_t* dst) const {
     const Pair p = load_pair(src);
     const __m512i heads = _mm512_permutex2var_epi8(p.low, pair_heads_, p.high);
     const __m512i tails = _mm512_permutex2var_epi8(p.low, pair_tails_, p.high);
-    store_vector<kStream>(dst, bytes(heads, tails));
+    _mm512_storeu_si512(dst, bytes(heads, tails));
   }
 
  private:
@@ -181,5 +183,36 @@ class To8 {
 
 }  // namespace
 
-QUENDRAL_X86_TWO_GROUP_KERNELS(convert10to16_avx512, To16)
-QUENDRAL_X86_TWO_GROUP_KERNELS(convert10to8_avx512, To8)
+extern "C" {
+
+void convert10to16_avx512(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
+                          ptrdiff_t dst_skip) {
+  quendral::x86::convert_rows(To16(), src, dst, width, rows, src_skip, dst_skip);
+}
+
+void convert10to8_avx512(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
+                         ptrdiff_t dst_skip) {
+  quendral::x86::convert_rows(To8(), src, dst, width, rows, src_skip, dst_skip);
+}
+
+void stream_lines_avx512(uint8_t* to, const uint8_t* from, size_t lines) {
+  const uintptr_t shift = reinterpret_cast<uintptr_t>(from) % 64;
+  if (shift == 0) {
+    quendral::x86::stream_lines<__m512i>(to, from, lines);
+    return;
+  }
+  // Each line a byte permute of the two aligned lines it straddles (both of which the
+  // caller's buffer holds), which costs less than a load across two lines.
+  const __m512i* in = reinterpret_cast<const __m512i*>(from - shift);
+  __m512i* out = reinterpret_cast<__m512i*>(to);
+  const __m512i index =
+      _mm512_add_epi8(load_constant(kByteRamp), _mm512_set1_epi8(static_cast<char>(shift)));
+  __m512i low = _mm512_load_si512(in);
+  for (size_t i = 0; i < lines; ++i) {
+    const __m512i high = _mm512_load_si512(in + i + 1);
+    _mm512_stream_si512(out + i, _mm512_permutex2var_epi8(low, index, high));
+    low = high;
+  }
+}
+
+}  // extern "C"

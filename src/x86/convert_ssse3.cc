@@ -16,11 +16,11 @@
 
 namespace {
 
-using quendral::x86::GroupByGroup;
-using quendral::x86::store_vector;
-
 inline __m128i load16(const uint8_t* src) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+}
+inline void store16(uint8_t* dst, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
 }
 
 // A group's 32 samples, eight to a register in chunk order, each as sample x 64 plus the
@@ -53,37 +53,33 @@ class GroupWords {
   const __m128i sample_bits_ = _mm_set1_epi16(static_cast<short>(0xFFC0));
 };
 
-template <bool kStream>
-class Group16 {
+// One group per step: SSSE3 gains nothing from more groups in flight.
+class To16 {
  public:
+  static constexpr int kWideGroups = 1;
   static constexpr int kDstGroupBytes = 64;
-  static constexpr int kStoreAlignment = 16;
 
-  void one(const uint8_t* src, uint8_t* dst) const {
+  void wide(const uint8_t* src, uint8_t* dst) const {
     const Words w = words_.scaled(src);
-    store_vector<kStream>(dst, words_.keep_sample_bits(w.chunk[0]));
-    store_vector<kStream>(dst + 16, words_.keep_sample_bits(w.chunk[1]));
-    store_vector<kStream>(dst + 32, words_.keep_sample_bits(w.chunk[2]));
-    store_vector<kStream>(dst + 48, words_.keep_sample_bits(w.chunk[3]));
+    store16(dst, words_.keep_sample_bits(w.chunk[0]));
+    store16(dst + 16, words_.keep_sample_bits(w.chunk[1]));
+    store16(dst + 32, words_.keep_sample_bits(w.chunk[2]));
+    store16(dst + 48, words_.keep_sample_bits(w.chunk[3]));
   }
 
  private:
   GroupWords words_;
 };
-template <bool kStream>
-using To16 = GroupByGroup<Group16<kStream>>;
 
-template <bool kStream>
-class Group8 {
+class To8 {
  public:
+  static constexpr int kWideGroups = 1;
   static constexpr int kDstGroupBytes = 32;
-  static constexpr int kStoreAlignment = 16;
 
-  void one(const uint8_t* src, uint8_t* dst) const {
+  void wide(const uint8_t* src, uint8_t* dst) const {
     const Words w = words_.scaled(src);
-    store_vector<kStream>(dst, _mm_packus_epi16(high_bytes(w.chunk[0]), high_bytes(w.chunk[1])));
-    store_vector<kStream>(dst + 16,
-                          _mm_packus_epi16(high_bytes(w.chunk[2]), high_bytes(w.chunk[3])));
+    store16(dst, _mm_packus_epi16(high_bytes(w.chunk[0]), high_bytes(w.chunk[1])));
+    store16(dst + 16, _mm_packus_epi16(high_bytes(w.chunk[2]), high_bytes(w.chunk[3])));
   }
 
  private:
@@ -91,8 +87,6 @@ class Group8 {
   static __m128i high_bytes(__m128i words) { return _mm_srli_epi16(words, 8); }
   GroupWords words_;
 };
-template <bool kStream>
-using To8 = GroupByGroup<Group8<kStream>>;
 
 }  // namespace
 
@@ -100,24 +94,16 @@ extern "C" {
 
 void convert10to16_ssse3(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
                          ptrdiff_t dst_skip) {
-  quendral::x86::convert_rows(To16<false>(), src, dst, width, rows, src_skip, dst_skip);
-}
-
-void convert10to16_ssse3_stream(const uint8_t* src, uint8_t* dst, int width, int rows,
-                                ptrdiff_t src_skip, ptrdiff_t dst_skip) {
-  quendral::x86::convert_rows_streaming(To16<true>(), To16<false>(), src, dst, width, rows,
-                                        src_skip, dst_skip);
+  quendral::x86::convert_rows(To16(), src, dst, width, rows, src_skip, dst_skip);
 }
 
 void convert10to8_ssse3(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
                         ptrdiff_t dst_skip) {
-  quendral::x86::convert_rows(To8<false>(), src, dst, width, rows, src_skip, dst_skip);
+  quendral::x86::convert_rows(To8(), src, dst, width, rows, src_skip, dst_skip);
 }
 
-void convert10to8_ssse3_stream(const uint8_t* src, uint8_t* dst, int width, int rows,
-                               ptrdiff_t src_skip, ptrdiff_t dst_skip) {
-  quendral::x86::convert_rows_streaming(To8<true>(), To8<false>(), src, dst, width, rows, src_skip,
-                                        dst_skip);
+void stream_lines_ssse3(uint8_t* to, const uint8_t* from, size_t lines) {
+  quendral::x86::stream_lines<__m128i>(to, from, lines);
 }
 
 }  // extern "C"
