@@ -1,6 +1,7 @@
 // Every kernel of the build against the portable reference, checkasm style: random and
-// hand-picked groups, guard bytes around every buffer, rows walked with skips of both
-// signs, and (for assembly kernels) the callee-saved registers.
+// hand-picked groups, guard pages around every buffer, rows walked with skips of both
+// signs, and (for assembly kernels) the callee-saved registers; the sets' non-temporal
+// line copies; the portable kernels, which overlapping calls go to, in order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,13 +19,11 @@ namespace {
 
 using qtest::Output;
 
-// One kernel of one set: the in-order, fast or streaming kernel of one output format.
+// The kernel of one output format in one set.
 struct KernelCase {
   const char* set;
   Output out;
-  const char* variant;
   convert_rows_fn fn;
-  bool in_order;
   bool usable;  // the CPU runs the set
 
   convert_rows_fn kernel() const { return fn; }
@@ -37,32 +36,24 @@ struct KernelCase {
 // For test names and failure messages; without it the test framework would print the
 // struct's bytes, padding included, which are not initialised.
 void PrintTo(const KernelCase& c, std::ostream* os) {
-  *os << c.set << (c.out == Output::k16 ? " to16 " : " to8 ") << c.variant;
+  *os << c.set << (c.out == Output::k16 ? " to16" : " to8");
 }
 
-// Every distinct kernel the build carries; those of a set the CPU does not run are skipped.
+// Every kernel the build carries; those of a set the CPU does not run are skipped.
 std::vector<KernelCase> all_kernels() {
   const quendral::KernelSet* const* sets;
   const int count = quendral::built_kernel_sets(&sets);
   const int usable = quendral::usable_kernel_sets(&sets);
   std::vector<KernelCase> cases;
   for (int i = 0; i < count; ++i) {
-    for (const Output out : {Output::k16, Output::k8}) {
-      const quendral::FormatKernels& k = out == Output::k16 ? sets[i]->to16 : sets[i]->to8;
-      const bool runs = i < usable;
-      cases.push_back({sets[i]->name, out, "in_order", k.in_order, true, runs});
-      if (k.fast != k.in_order) cases.push_back({sets[i]->name, out, "fast", k.fast, false, runs});
-      if (k.streaming != k.fast && k.streaming != k.in_order) {
-        cases.push_back({sets[i]->name, out, "streaming", k.streaming, false, runs});
-      }
-    }
+    cases.push_back({sets[i]->name, Output::k16, sets[i]->to16, i < usable});
+    cases.push_back({sets[i]->name, Output::k8, sets[i]->to8, i < usable});
   }
   return cases;
 }
 
 std::string case_name(const testing::TestParamInfo<KernelCase>& info) {
-  return std::string(info.param.set) + (info.param.out == Output::k16 ? "_to16_" : "_to8_") +
-         info.param.variant;
+  return std::string(info.param.set) + (info.param.out == Output::k16 ? "_to16" : "_to8");
 }
 
 // The output of a row of groups according to the bit-by-bit model.
@@ -192,71 +183,137 @@ TEST_P(EveryKernel, TakesBytes32To39StraightIntoTheirLanes) {
         const uint16_t sample = k < 25 ? low : k == 25 ? straddle : high;
         if (c.out == Output::k16) {
           const uint16_t word = static_cast<uint16_t>(out[2 * k] | out[2 * k + 1] << 8);
-          EXPECT_EQ(word, sample << 6) << "sample " << k << ", group " << p.at << " of " << p.groups;
+          EXPECT_EQ(word, sample << 6)
+              << "sample " << k << ", group " << p.at << " of " << p.groups;
         } else {
-          EXPECT_EQ(out[k], sample >> 2) << "sample " << k << ", group " << p.at << " of " << p.groups;
+          EXPECT_EQ(out[k], sample >> 2)
+              << "sample " << k << ", group " << p.at << " of " << p.groups;
         }
       }
     }
   }
 }
 
-TEST_P(EveryKernel, MatchesTheReferenceOnRandomRowsWithSkipsOfBothSigns) {
+#if defined(__arm__) || defined(__aarch64__)
+// tests/support/<arch>/checked_call.S: calls `fn` with the six arguments and returns a mask
+// of the callee-saved registers it did not restore.
+extern "C" int checked_call(convert_rows_fn fn, const uintptr_t args[6]);
+extern "C" void clobbers_d9();
+#if defined(__arm__)
+extern "C" void clobbers_r6();
+#else
+extern "C" void clobbers_x21();
+#endif
+#endif
+
+// One kernel call on `rows` rows of whole groups: the kernel as the walker calls it, and,
+// for assembly kernels, with a check of the callee-saved registers.
+void call_kernel(convert_rows_fn fn, const uint8_t* src, uint8_t* dst, int width, int rows,
+                 ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+#if defined(__arm__) || defined(__aarch64__)
+  const uintptr_t args[6] = {reinterpret_cast<uintptr_t>(src), reinterpret_cast<uintptr_t>(dst),
+                             static_cast<uintptr_t>(width),    static_cast<uintptr_t>(rows),
+                             static_cast<uintptr_t>(src_skip), static_cast<uintptr_t>(dst_skip)};
+  EXPECT_EQ(checked_call(fn, args), 0) << "callee-saved registers not restored";
+#else
+  fn(src, dst, width, rows, src_skip, dst_skip);
+#endif
+}
+
+// Where the rows of a call lie in both buffers. Each buffer's rows are flush against a
+// PROT_NONE page at one end and every page without a byte of a row is PROT_NONE too, so a
+// byte read or written past a row (or in the gaps, under AddressSanitizer) faults; every
+// other byte of the accessible pages must come out as it was.
+struct RowsLayout {
+  const char* what;
+  int rows;
+  int src_gap, dst_gap;  // bytes between rows; kPages: two pages
+  bool backwards;        // the skips run the rows towards lower addresses
+  bool flush_end;        // the rows end against a guard page, else begin after one
+};
+constexpr int kPages = -1;
+
+const RowsLayout kRowsLayouts[] = {
+    {"one row, against the guard after it", 1, 0, 0, false, true},
+    {"one row, against the guard before it", 1, 0, 0, false, false},
+    {"rows without gaps", 3, 0, 0, false, true},
+    {"rows without gaps, backwards", 3, 0, 0, true, false},
+    // Gaps that start the destination rows at assorted offsets from a 64-byte line.
+    {"small gaps", 4, 3, 17, false, false},
+    {"small gaps, backwards", 3, 11, 33, true, true},
+    {"gaps of the other sizes", 3, 23, 1, false, true},
+    {"rows pages apart", 3, kPages, kPages, false, true},
+    {"rows pages apart, backwards", 3, kPages, kPages, true, false},
+};
+
+TEST_P(EveryKernel, ConvertsRowsOfOneToNineGroupsInEveryLayoutLikeTheReference) {
+  // Kernels that convert several groups per step end a row with narrower steps; with 1 to
+  // 9 groups every mix of wide and narrow steps at the end of a row comes up.
   const KernelCase& c = GetParam();
-  std::mt19937 rng(20261231);
-  for (int iteration = 0; iteration < 200; ++iteration) {
-    const int groups = 1 + static_cast<int>(rng() % 8);
-    const int rows = 1 + static_cast<int>(rng() % 4);
-    const int src_gap = static_cast<int>(rng() % 24);
-    const int dst_gap = static_cast<int>(rng() % 24);
-    const bool backwards = rng() % 2 == 1;
-    const ptrdiff_t src_stride = groups * 40 + src_gap;
-    const ptrdiff_t dst_stride = groups * c.dst_group_bytes() + dst_gap;
-    constexpr int kGuard = 32;
+  const int64_t page = static_cast<int64_t>(qtest::page_size());
+  uint64_t seed = 9;
+  for (const RowsLayout& l : kRowsLayouts) {
+    for (int groups = 1; groups <= 9; ++groups) {
+      const int64_t src_bytes = groups * 40, dst_bytes = groups * c.dst_group_bytes();
+      const int64_t src_gap = l.src_gap == kPages ? 2 * page : l.src_gap;
+      const int64_t dst_gap = l.dst_gap == kPages ? 2 * page : l.dst_gap;
+      const int64_t src_stride = (src_bytes + src_gap) * (l.backwards ? -1 : 1);
+      const int64_t dst_stride = (dst_bytes + dst_gap) * (l.backwards ? -1 : 1);
+      qtest::GuardedBuffer src(qtest::row_ranges(0, l.rows, src_stride, src_bytes), l.flush_end);
+      qtest::GuardedBuffer dst(qtest::row_ranges(0, l.rows, dst_stride, dst_bytes), l.flush_end);
+      std::mt19937 rng(static_cast<uint32_t>(seed++));
+      for (const qtest::GuardedBuffer* b : {&src, &dst}) {
+        for (const qtest::GuardedBuffer::Run& run : b->runs()) {
+          for (size_t i = 0; i < run.size; ++i) run.begin[i] = static_cast<uint8_t>(rng());
+        }
+      }
+      const std::vector<uint8_t> src_before = src.save(), dst_before = dst.save();
+      const ptrdiff_t src_skip = static_cast<ptrdiff_t>(src_stride - src_bytes);
+      const ptrdiff_t dst_skip = static_cast<ptrdiff_t>(dst_stride - dst_bytes);
+      c.reference()(src.origin(), dst.origin(), groups * 32, l.rows, src_skip, dst_skip);
+      const std::vector<uint8_t> expected = dst.save();
+      dst.restore(dst_before);
 
-    std::vector<uint8_t> src(kGuard + rows * src_stride + kGuard);
-    qtest::fill_random(src, rng);
-    std::vector<uint8_t> dst(kGuard + rows * dst_stride + kGuard);
-    qtest::fill_random(dst, rng);
-    std::vector<uint8_t> dst_reference = dst;
-    const std::vector<uint8_t> src_before = src;
-
-    // Backwards: start at the last row and step to lower addresses.
-    const ptrdiff_t first_src = kGuard + (backwards ? (rows - 1) * src_stride : 0);
-    const ptrdiff_t first_dst = kGuard + (backwards ? (rows - 1) * dst_stride : 0);
-    const ptrdiff_t src_skip = (backwards ? -src_stride : src_stride) - groups * 40;
-    const ptrdiff_t dst_skip =
-        (backwards ? -dst_stride : dst_stride) - groups * c.dst_group_bytes();
-    c.kernel()(src.data() + first_src, dst.data() + first_dst, groups * 32, rows, src_skip,
-               dst_skip);
-    c.reference()(src.data() + first_src, dst_reference.data() + first_dst, groups * 32, rows,
-                  src_skip, dst_skip);
-    ASSERT_EQ(src, src_before) << "iteration " << iteration;
-    ASSERT_EQ(dst, dst_reference) << "iteration " << iteration << ": " << groups << " groups, "
-                                  << rows << " rows, gaps " << src_gap << "/" << dst_gap
-                                  << (backwards ? ", backwards" : "");
+      src.poison_untouched();
+      dst.poison_untouched();
+      call_kernel(c.kernel(), src.origin(), dst.origin(), groups * 32, l.rows, src_skip, dst_skip);
+      src.unpoison();
+      dst.unpoison();
+      const auto where = [&] {
+        return std::string(l.what) + ", " + std::to_string(groups) + " groups, destination " +
+               std::to_string(reinterpret_cast<uintptr_t>(dst.origin()) % 64) +
+               " bytes past a 64-byte line";
+      };
+      ASSERT_EQ(src.first_difference(src_before), nullptr) << where() << ": the source was written";
+      const uint8_t* wrong = dst.first_difference(expected);
+      ASSERT_EQ(wrong, nullptr) << where() << ": byte " << dst.offset_of(wrong) << " of "
+                                << dst.count_differences(expected) << " that differ";
+    }
   }
 }
 
-TEST_P(EveryKernel, ReadsEachGroupBeforeWritingIt) {
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryKernel, testing::ValuesIn(all_kernels()), case_name);
+
+TEST(PortableKernel, ReadsEachGroupBeforeWritingIt) {
   // Output written over the source, before it (in place and below) or after it, where a
   // group's output lands on the source of the groups after it: only a kernel that reads
   // all 40 bytes of a group before its first store, group after group, gets this right.
-  // The plane walker gives such calls to the in-order kernels alone.
-  const KernelCase& c = GetParam();
-  if (!c.in_order) GTEST_SKIP() << "only for calls whose writes stay behind their reads";
-  std::mt19937 rng(7);
-  constexpr int kGroups = 5;
-  for (const int dst_from_src : {-24, -16, -8, -1, 0, 1, 8, 9, 24, 40, 41, 63}) {
-    const int src_at = dst_from_src < 0 ? -dst_from_src : 0;
-    std::vector<uint8_t> memory(64 + kGroups * c.dst_group_bytes() + 64);
-    qtest::fill_random(memory, rng);
-    std::vector<uint8_t> expected = memory;
-    qtest::model_call(c.out, expected.data() + src_at, expected.data() + src_at + dst_from_src,
-                      kGroups * 32, 1, 0, 0, 0);
-    c.kernel()(memory.data() + src_at, memory.data() + src_at + dst_from_src, kGroups * 32, 1, 0,
-               0);
-    ASSERT_EQ(memory, expected) << "destination at source + " << dst_from_src;
+  // The plane walker gives such calls to the portable kernels.
+  for (const Output out : {Output::k16, Output::k8}) {
+    const convert_rows_fn kernel = out == Output::k16 ? convert10to16_c : convert10to8_c;
+    std::mt19937 rng(7);
+    constexpr int kGroups = 5;
+    for (const int dst_from_src : {-24, -16, -8, -1, 0, 1, 8, 9, 24, 40, 41, 63}) {
+      const int src_at = dst_from_src < 0 ? -dst_from_src : 0;
+      std::vector<uint8_t> memory(64 + kGroups * 32 * qtest::out_bytes_per_sample(out) + 64);
+      qtest::fill_random(memory, rng);
+      std::vector<uint8_t> expected = memory;
+      qtest::model_call(out, expected.data() + src_at, expected.data() + src_at + dst_from_src,
+                        kGroups * 32, 1, 0, 0, 0);
+      kernel(memory.data() + src_at, memory.data() + src_at + dst_from_src, kGroups * 32, 1, 0, 0);
+      ASSERT_EQ(memory, expected) << (out == Output::k16 ? "16" : "8")
+                                  << "-bit, destination at source + " << dst_from_src;
+    }
   }
 }
 
@@ -276,23 +333,24 @@ TEST_P(EveryEightBitKernel, IsExactWrittenOverItsSourceFromAtOrBelowIt) {
   // below its source, in rows that advance no faster than the source rows and no closer
   // together than an output row, never lands on a source byte still to be read, so every
   // kernel gives the separate-buffer result however many groups it keeps in flight: the
-  // walker gives such calls (in place among them) to the fast and streaming kernels too.
-  // The destination starts 64-byte aligned, so that streaming kernels stream.
+  // walker gives such calls (in place among them) to the set's kernels.
   const KernelCase& c = GetParam();
   std::mt19937 rng(8);
   for (const int groups : {1, 2, 4, 5, 9}) {
     const int width = groups * 32, src_row = groups * 40, dst_row = groups * 32;
     const struct {
       int src_stride, dst_stride;
-    } strides[] = {{src_row, src_row},     {src_row + 8, src_row + 8}, {src_row, dst_row},
-                   {src_row + 8, dst_row + 3}, {dst_row, dst_row}};
+    } strides[] = {{src_row, src_row},
+                   {src_row + 8, src_row + 8},
+                   {src_row, dst_row},
+                   {src_row + 8, dst_row + 3},
+                   {dst_row, dst_row}};
     for (const auto& st : strides) {
       for (const int rows : {1, 3}) {
         for (const int below : {0, 1, 8, 33, 64}) {
           std::vector<uint8_t> memory(128 + below + rows * st.src_stride + 64);
           qtest::fill_random(memory, rng);
-          const size_t dst_at = 64 - reinterpret_cast<uintptr_t>(memory.data()) % 64;
-          const size_t src_at = dst_at + below;
+          const size_t dst_at = 64, src_at = dst_at + below;
           const std::vector<uint8_t> pristine = memory;
           std::vector<uint8_t> expected = memory;
           c.reference()(pristine.data() + src_at, expected.data() + dst_at, width, rows,
@@ -311,78 +369,65 @@ TEST_P(EveryEightBitKernel, IsExactWrittenOverItsSourceFromAtOrBelowIt) {
 INSTANTIATE_TEST_SUITE_P(Kernels, EveryEightBitKernel, testing::ValuesIn(eight_bit_kernels()),
                          case_name);
 
-TEST_P(EveryKernel, StaysInsideRowsOfOneToNineGroupsFlushAgainstGuardPages) {
-  // Kernels that convert several groups per step end a row with narrower steps; with 1 to
-  // 9 groups every mix of wide and narrow steps at the end of a row comes up. Each row
-  // ends (or begins) right at a PROT_NONE page, in both buffers, so a byte read or written
-  // past the row faults. Three rows two pages apart: the skips move between the pages.
-  const KernelCase& c = GetParam();
-  constexpr int kRows = 3;
-  const int64_t stride = 2 * static_cast<int64_t>(qtest::page_size());
-  std::mt19937 rng(9);
-  for (int groups = 1; groups <= 9; ++groups) {
-    const ptrdiff_t src_bytes = groups * 40, dst_bytes = groups * c.dst_group_bytes();
-    for (const bool flush_end : {true, false}) {
-      qtest::GuardedBuffer src(qtest::row_ranges(0, kRows, stride, src_bytes), flush_end);
-      qtest::GuardedBuffer dst(qtest::row_ranges(0, kRows, stride, dst_bytes), flush_end);
-      std::vector<std::vector<uint8_t>> src_rows(kRows, std::vector<uint8_t>(src_bytes));
-      for (int r = 0; r < kRows; ++r) {
-        qtest::fill_random(src_rows[r], rng);
-        std::memcpy(src.origin() + r * stride, src_rows[r].data(), src_bytes);
-      }
-      c.kernel()(src.origin(), dst.origin(), groups * 32, kRows, stride - src_bytes,
-                 stride - dst_bytes);
-      for (int r = 0; r < kRows; ++r) {
-        std::vector<uint8_t> expected(dst_bytes);
-        c.reference()(src_rows[r].data(), expected.data(), groups * 32, 1, 0, 0);
-        const uint8_t* got = dst.origin() + r * stride;
-        ASSERT_EQ(std::vector<uint8_t>(got, got + dst_bytes), expected)
-            << groups << " groups, row " << r << (flush_end ? ", flush at the end" : "");
-      }
+// --- The sets' non-temporal line copies ---------------------------------------------------
+
+struct StreamCase {
+  const char* set;
+  stream_lines_fn fn;
+  bool usable;
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.set; }
+
+std::vector<StreamCase> streaming_sets() {
+  const quendral::KernelSet* const* sets;
+  const int count = quendral::built_kernel_sets(&sets);
+  const int usable = quendral::usable_kernel_sets(&sets);
+  std::vector<StreamCase> cases;
+  for (int i = 0; i < count; ++i) {
+    if (sets[i]->stream_lines != nullptr) {
+      cases.push_back({sets[i]->name, sets[i]->stream_lines, i < usable});
     }
   }
+  return cases;
 }
 
-TEST_P(EveryKernel, MatchesTheReferenceAtEveryDestinationAlignment) {
-  // Streaming stores need an aligned destination, and a streaming kernel falls back to
-  // ordinary stores row by row where it has none: every offset from a 64-byte boundary,
-  // with rows whose alignment alternates (a stride of 32 more than the row). Rows of 1 to
-  // 9 groups end in every mix of wide and narrow steps.
-  const KernelCase& c = GetParam();
-  std::mt19937 rng(64);
-  constexpr int kRows = 3;
-  for (int groups = 1; groups <= 9; ++groups) {
-    const ptrdiff_t src_stride = groups * 40 + 3;
-    const ptrdiff_t dst_stride = groups * c.dst_group_bytes() + 32;
-    std::vector<uint8_t> src(kRows * src_stride);
-    qtest::fill_random(src, rng);
-    std::vector<uint8_t> expected(kRows * dst_stride + 64);
-    qtest::fill_random(expected, rng);
-    c.reference()(src.data(), expected.data(), groups * 32, kRows, src_stride - groups * 40,
-                  dst_stride - groups * c.dst_group_bytes());
+class EveryStreamLines : public testing::TestWithParam<StreamCase> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().usable) GTEST_SKIP() << qtest::unusable_set_message(GetParam().set);
+  }
+};
+
+TEST_P(EveryStreamLines, CopiesWholeLinesFromAnyOffsetAndWritesNothingElse) {
+  // The destination lines end against a guard page, and every other byte of their pages
+  // must stay; the source at every offset from a line, with a line after it to read.
+  const StreamCase& c = GetParam();
+  std::mt19937 rng(5);
+  for (int lines = 0; lines <= 5; ++lines) {
+    const int64_t bytes = lines * 64;
     for (int offset = 0; offset < 64; ++offset) {
-      std::vector<uint8_t> memory(expected.size() + 128);
-      uint8_t* const aligned =
-          memory.data() + (64 - reinterpret_cast<uintptr_t>(memory.data()) % 64);
-      uint8_t* const dst = aligned + offset;
-      // The reference output, moved to this offset, with the same bytes around it.
-      std::vector<uint8_t> reference(memory.size());
-      qtest::fill_random(memory, rng);
-      std::memcpy(reference.data(), memory.data(), memory.size());
-      uint8_t* const reference_dst = reference.data() + (dst - memory.data());
-      for (int r = 0; r < kRows; ++r) {
-        std::memcpy(reference_dst + r * dst_stride, expected.data() + r * dst_stride,
-                    groups * c.dst_group_bytes());
+      qtest::GuardedBuffer to({{0, bytes}}, true);
+      alignas(64) uint8_t from[64 + 5 * 64 + 64];
+      for (uint8_t& b : from) b = static_cast<uint8_t>(rng());
+      for (const qtest::GuardedBuffer::Run& run : to.runs()) {
+        for (size_t i = 0; i < run.size; ++i) run.begin[i] = static_cast<uint8_t>(rng());
       }
-      c.kernel()(src.data(), dst, groups * 32, kRows, src_stride - groups * 40,
-                 dst_stride - groups * c.dst_group_bytes());
-      ASSERT_EQ(memory, reference)
-          << groups << " groups, destination " << offset << " bytes past a 64-byte boundary";
+      std::vector<uint8_t> expected = to.save();
+      if (lines > 0) std::memcpy(expected.data() + expected.size() - bytes, from + offset, bytes);
+      c.fn(to.origin(), from + offset, static_cast<size_t>(lines));
+      ASSERT_EQ(to.first_difference(expected), nullptr)
+          << lines << " lines from " << offset << " bytes past a line";
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, EveryKernel, testing::ValuesIn(all_kernels()), case_name);
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryStreamLines, testing::ValuesIn(streaming_sets()),
+                         [](const testing::TestParamInfo<StreamCase>& info) {
+                           return std::string(info.param.set);
+                         });
+// A build without streaming stores has no case to run.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EveryStreamLines);
 
 TEST(PortableKernel, MatchesTheBitModelOnRandomGroups) {
   std::mt19937 rng(1);
@@ -390,18 +435,11 @@ TEST(PortableKernel, MatchesTheBitModelOnRandomGroups) {
   // checked against, so checking the reference here checks that set too.
   const quendral::KernelSet& portable = quendral::choose_kernels("portable");
   ASSERT_STREQ(portable.name, "portable");
+  EXPECT_EQ(portable.stream_lines, nullptr) << "the reference set stores through the caches";
   for (const Output out : {Output::k16, Output::k8}) {
-    const KernelCase c{"portable", out, "in_order",
-                       out == Output::k16 ? convert10to16_c : convert10to8_c, true, true};
-    const quendral::FormatKernels& set = out == Output::k16 ? portable.to16 : portable.to8;
-    const struct {
-      const char* variant;
-      convert_rows_fn fn;
-    } kernels[] = {{"in_order", set.in_order}, {"fast", set.fast}, {"streaming", set.streaming}};
-    for (const auto& k : kernels) {
-      ASSERT_EQ(k.fn, c.reference())
-          << "the portable set's " << (out == Output::k16 ? "to16 " : "to8 ") << k.variant;
-    }
+    const KernelCase c{"portable", out, out == Output::k16 ? portable.to16 : portable.to8, true};
+    ASSERT_EQ(c.kernel(), c.reference())
+        << "the portable set's " << (out == Output::k16 ? "to16" : "to8");
     for (int i = 0; i < 2000; ++i) {
       std::vector<uint8_t> g(40);
       qtest::fill_random(g, rng);
@@ -458,15 +496,6 @@ TEST(Dispatch, UsableSetsAreThoseTheCpuRuns) {
 }
 
 #if defined(__arm__) || defined(__aarch64__)
-// tests/support/<arch>/checked_call.S
-extern "C" int checked_call(convert_rows_fn fn, const uintptr_t args[6]);
-extern "C" void clobbers_d9();
-#if defined(__arm__)
-extern "C" void clobbers_r6();
-#else
-extern "C" void clobbers_x21();
-#endif
-
 TEST(CalleeSavedRegisters, TheCheckCatchesAnOffender) {
   const uintptr_t no_args[6] = {};
   EXPECT_EQ(checked_call(reinterpret_cast<convert_rows_fn>(clobbers_d9), no_args), 0x200);
@@ -477,25 +506,6 @@ TEST(CalleeSavedRegisters, TheCheckCatchesAnOffender) {
 #endif
 }
 
-TEST_P(EveryKernel, KeepsTheCalleeSavedRegisters) {
-  // Rows of 1 to 9 groups, three of them: every path of the kernels that take groups in
-  // pairs (their loop, their last pair or group, their single group) and the row loop.
-  const KernelCase& c = GetParam();
-  constexpr int kRows = 3;
-  for (int groups = 1; groups <= 9; ++groups) {
-    std::vector<uint8_t> src(kRows * groups * 40, 0x77), dst(kRows * groups * c.dst_group_bytes());
-    const uintptr_t args[6] = {reinterpret_cast<uintptr_t>(src.data()),
-                               reinterpret_cast<uintptr_t>(dst.data()),
-                               static_cast<uintptr_t>(groups * 32),
-                               kRows,
-                               0,
-                               0};
-    EXPECT_EQ(checked_call(c.kernel(), args), 0) << groups << " groups";
-    std::vector<uint8_t> expected(dst.size());
-    c.reference()(src.data(), expected.data(), groups * 32, kRows, 0, 0);
-    EXPECT_EQ(dst, expected) << groups << " groups";
-  }
-}
 #endif
 
 }  // namespace

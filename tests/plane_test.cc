@@ -1,72 +1,90 @@
-// The plane walker: which kernel it gives a call, and where it sends the kernels in
-// frames whose rows or row counts exceed 32 bits.
+// The plane walker: which kernel and stores it gives a call (and the header's plane
+// functions, whatever the slice count), how it streams rows at any alignment, and where it
+// sends the kernels in frames whose rows or row counts exceed 32 bits.
 #include "plane.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "convert.h"
+#include "quendralxxx.h"
 #include "support/guarded_buffer.h"
 #include "support/packed10.h"
 
 namespace quendral {
 namespace {
 
-void in_order(const uint8_t*, uint8_t*, int, int, ptrdiff_t, ptrdiff_t) {}
-void fast(const uint8_t*, uint8_t*, int, int, ptrdiff_t, ptrdiff_t) {}
-void streaming(const uint8_t*, uint8_t*, int, int, ptrdiff_t, ptrdiff_t) {}
-const FormatKernels kKernels = {in_order, fast, streaming};
+void fast16(const uint8_t*, uint8_t*, int, int, ptrdiff_t, ptrdiff_t) {}
+void fast8(const uint8_t*, uint8_t*, int, int, ptrdiff_t, ptrdiff_t) {}
+void stream(uint8_t*, const uint8_t*, size_t) {}
+const KernelSet kFakes = {"fakes", fast16, fast8, stream};
 
-TEST(PickKernel, OverlappingBuffersGoGroupByGroupUnlessTheWritesTrailTheReads) {
+TEST(ChooseRoute, OverlappingBuffersGoToThePortableKernelsUnlessTheWritesTrailTheReads) {
   // 8-bit output is 32 bytes per 40 source bytes: output whose first row begins at or
   // below the source's, in rows that advance no faster and lie at least an output row
-  // apart, only ever lands on source bytes already read, and goes to the fast kernels.
-  // Anything else that overlaps goes in order.
+  // apart, only ever lands on source bytes already read, and goes to the set's kernels.
+  // Anything else that overlaps goes group by group, through the portable kernels.
   std::vector<uint8_t> memory(1 << 16);
   uint8_t* base = memory.data() + (1 << 15);
+  constexpr bool kInOrder = false, kSet = true;
   const struct {
     int bytes_per_sample;
     ptrdiff_t dst_from_src;
     int src_stride, dst_stride, part;
-    convert_rows_fn expected;
+    bool set_kernel;
   } cases[] = {
-      {2, 0, 80, 64, 0, in_order},     // in place
-      {2, 1, 80, 128, 0, in_order},    // one byte apart
-      {2, 12 * 80, 80, 128, 0, fast},  // destination right after the source's last row
-      {2, 12 * 80 - 1, 80, 128, 0, in_order},
-      {2, -12 * 128, 80, 128, 0, fast},  // destination right before the source
-      {2, -12 * 128 + 1, 80, 128, 0, in_order},
-      {2, 6 * 80, 80, 128, 1, fast},       // the first half's source ends where dst begins
-      {2, -1000, -80, -128, 0, in_order},  // negative strides: spans run downwards
-      {2, -12 * 80 - 11 * 128 - 1, -80, -128, 0, fast},
-      {1, 0, 80, 80, 0, fast},      // in place, equal strides
-      {1, 0, 80, 64, 0, fast},      // in place, destination rows of the width
-      {1, 0, 80, 64, 2, fast},      // the second half of it
-      {1, -5, 80, 64, 0, fast},     // the destination a little below the source
-      {1, 0, 64, 64, 0, fast},      // source rows of the width: they overlap, reads only
-      {1, 0, 80, -64, 0, fast},     // destination rows running down from the first source row
-      {1, 1, 80, 80, 0, in_order},  // one byte above
-      {1, 24, 80, -64, 0, in_order},
-      {1, 0, 80, 81, 0, in_order},  // destination rows advancing faster
-      {1, 0, 63, 63, 0, in_order},  // source rows closer together than an output row
-      {1, 0, -80, -80, 0, in_order},
+      {2, 0, 80, 64, 0, kInOrder},     // in place
+      {2, 1, 80, 128, 0, kInOrder},    // one byte apart
+      {2, 12 * 80, 80, 128, 0, kSet},  // destination right after the source's last row
+      {2, 12 * 80 - 1, 80, 128, 0, kInOrder},
+      {2, -12 * 128, 80, 128, 0, kSet},  // destination right before the source
+      {2, -12 * 128 + 1, 80, 128, 0, kInOrder},
+      {2, 6 * 80, 80, 128, 1, kSet},       // the first half's source ends where dst begins
+      {2, -1000, -80, -128, 0, kInOrder},  // negative strides: spans run downwards
+      {2, -12 * 80 - 11 * 128 - 1, -80, -128, 0, kSet},
+      {1, 0, 80, 80, 0, kSet},      // in place, equal strides
+      {1, 0, 80, 64, 0, kSet},      // in place, destination rows of the width
+      {1, 0, 80, 64, 2, kSet},      // the second half of it
+      {1, -5, 80, 64, 0, kSet},     // the destination a little below the source
+      {1, 0, 64, 64, 0, kSet},      // source rows of the width: they overlap, reads only
+      {1, 0, 80, -64, 0, kSet},     // destination rows running down from the first source row
+      {1, 1, 80, 80, 0, kInOrder},  // one byte above
+      {1, 24, 80, -64, 0, kInOrder},
+      {1, 0, 80, 81, 0, kInOrder},  // destination rows advancing faster
+      {1, 0, 63, 63, 0, kInOrder},  // source rows closer together than an output row
+      {1, 0, -80, -80, 0, kInOrder},
   };
   for (const auto& c : cases) {
-    const Geometry g =
-        compute_geometry(64, 8, c.src_stride, c.dst_stride, c.part, c.bytes_per_sample);
-    EXPECT_EQ(pick_kernel(kKernels, base, base + c.dst_from_src, g), c.expected)
-        << 8 * c.bytes_per_sample << "-bit, dst at src + " << c.dst_from_src << ", strides "
-        << c.src_stride << "/" << c.dst_stride << ", part " << c.part;
+    // Frames that stream take the same route, streamed only on the set's kernels.
+    for (const int part : {c.part, c.part == 0 ? int{QUENDRAL_PART_WHOLE_STREAMING} : c.part}) {
+      const Geometry g =
+          compute_geometry(64, 8, c.src_stride, c.dst_stride, part, c.bytes_per_sample);
+      const Route r = choose_route(kFakes, base, base + c.dst_from_src, g);
+      const convert_rows_fn set_kernel = c.bytes_per_sample == 2 ? fast16 : fast8;
+      const convert_rows_fn portable = c.bytes_per_sample == 2 ? convert10to16_c : convert10to8_c;
+      EXPECT_EQ(r.kernel, c.set_kernel ? set_kernel : portable)
+          << 8 * c.bytes_per_sample << "-bit, dst at src + " << c.dst_from_src << ", strides "
+          << c.src_stride << "/" << c.dst_stride << ", part " << part;
+      EXPECT_EQ(r.stream_lines, c.set_kernel && g.streaming ? stream : nullptr)
+          << 8 * c.bytes_per_sample << "-bit, dst at src + " << c.dst_from_src << ", part " << part;
+    }
   }
 }
 
-TEST(PickKernel, StreamsOnlyFramesFarLargerThanTheCaches) {
-  // Only addresses are compared: two far apart, never dereferenced.
-  const uint8_t* src = reinterpret_cast<const uint8_t*>(uintptr_t{0x10000000});
-  uint8_t* dst = reinterpret_cast<uint8_t*>(uintptr_t{0x80000000});
+// Only addresses are compared: two far apart, never dereferenced.
+const uint8_t* const kSomeSource = reinterpret_cast<const uint8_t*>(uintptr_t{0x10000000});
+const uint8_t* const kSomeDestination = reinterpret_cast<const uint8_t*>(uintptr_t{0x80000000});
+
+bool streams(const Geometry& g) {
+  return choose_route(kFakes, kSomeSource, kSomeDestination, g).stream_lines != nullptr;
+}
+
+TEST(ChooseRoute, StreamsOnlyFramesFarLargerThanTheCachesOrWhenAsked) {
   // A frame of height h has 1.5 h rows (truncated); any part of it is judged by the whole
   // frame, whichever way its rows run.
   const int32_t uhd_stride = 7680;  // a 3840-wide 16-bit row
@@ -74,25 +92,285 @@ TEST(PickKernel, StreamsOnlyFramesFarLargerThanTheCaches) {
   const int32_t limit_stride = 8192;  // a 4096-wide 16-bit row
   const int32_t limit_rows = static_cast<int32_t>(kStreamingFrameBytes / limit_stride);
   ASSERT_EQ(limit_rows, 1024);
+  ASSERT_EQ(kStreamingFrameBytes, int64_t{8} << 20);
   const struct {
     int32_t width, stride, height;
-    convert_rows_fn expected;
+    bool streamed;
   } cases[] = {
-      {3840, uhd_stride, uhd_small_height, fast},
-      {3840, uhd_stride, uhd_small_height + 4, streaming},
+      {3840, uhd_stride, uhd_small_height, false},
+      {3840, uhd_stride, uhd_small_height + 4, true},
       // Right on the limit: 683 rows of luma and 341 of chroma, exactly kStreamingFrameBytes.
-      {4096, limit_stride, 683, fast},
+      {4096, limit_stride, 683, false},
       // One more row pair, 1026 rows.
-      {4096, limit_stride, 684, streaming},
+      {4096, limit_stride, 684, true},
   };
   for (const auto& c : cases) {
     const int32_t src_stride = c.width / 4 * 5;
     for (const int32_t stride : {c.stride, -c.stride}) {
-      for (const int part : {0, 3}) {
+      for (const int part : {0, 3, 6, 7, -1}) {
         const Geometry g = compute_geometry(c.width, c.height, src_stride, stride, part, 2);
-        EXPECT_EQ(pick_kernel(kKernels, src, dst, g), c.expected)
-            << c.width << "x" << c.height << ", " << g.frame_rows << " rows of " << stride
-            << " bytes, part " << part;
+        EXPECT_EQ(streams(g), c.streamed) << c.width << "x" << c.height << ", " << g.frame_rows
+                                          << " rows of " << stride << " bytes, part " << part;
+      }
+      const Geometry asked =
+          compute_geometry(c.width, c.height, src_stride, stride, QUENDRAL_PART_WHOLE_STREAMING, 2);
+      EXPECT_TRUE(streams(asked)) << c.width << "x" << c.height << " asked for";
+    }
+  }
+  // A single row, and a set that has no streaming stores.
+  EXPECT_TRUE(streams(compute_geometry(32, 1, 40, 64, QUENDRAL_PART_WHOLE_STREAMING, 2)));
+  const KernelSet no_streaming = {"no streaming", fast16, fast8, nullptr};
+  const Geometry large = compute_geometry(3840, 2160, 4800, 7680, 0, 2);
+  EXPECT_EQ(choose_route(no_streaming, kSomeSource, kSomeDestination, large).stream_lines, nullptr);
+}
+
+TEST(ChooseRoute, TheWholeStreamingPartConvertsTheWholeFrame) {
+  const Geometry whole = compute_geometry(70, 7, 96, 150, QUENDRAL_PART_WHOLE, 2);
+  const Geometry asked = compute_geometry(70, 7, 96, 150, QUENDRAL_PART_WHOLE_STREAMING, 2);
+  EXPECT_EQ(asked.slice_rows, whole.slice_rows);
+  EXPECT_EQ(asked.src_offset, 0);
+  EXPECT_EQ(asked.dst_offset, 0);
+  EXPECT_FALSE(whole.streaming);
+  EXPECT_TRUE(asked.streaming);
+}
+
+// --- The store choice of the header's plane functions, for any slice count ----------------
+
+// Stands in for an exported function: records each call the plane functions make.
+struct ExportedCall {
+  int width, height, src_stride, dst_stride, part;
+};
+std::vector<ExportedCall> exported_calls;
+void record_exported_call(unsigned char*, unsigned char*, int width, int height, int src_stride,
+                          int dst_stride, int part) {
+  exported_calls.push_back({width, height, src_stride, dst_stride, part});
+}
+
+// Planes far apart, never dereferenced.
+unsigned char* fake_plane(uintptr_t at) { return reinterpret_cast<unsigned char*>(at); }
+
+// For every call that a frame in `slices` slices makes (its luma and chroma planes), whether
+// the library streams it: "all", "none" or "mixed".
+std::string store_choice(int width, int height, int bytes_per_sample, int slices) {
+  exported_calls.clear();
+  const int src_stride = width / 4 * 5, dst_stride = 2 * ((width + 1) / 2) * bytes_per_sample;
+  for (int slice = 0; slice < slices; ++slice) {
+    EXPECT_TRUE(quendralxxx_detail::frame(
+        record_exported_call, bytes_per_sample == 2, fake_plane(0x10000000), src_stride,
+        fake_plane(0x20000000), src_stride, fake_plane(0x40000000), dst_stride,
+        fake_plane(0x60000000), dst_stride, width, height, slice, slices));
+  }
+  int streamed = 0;
+  for (const ExportedCall& c : exported_calls) {
+    streamed += streams(
+        compute_geometry(c.width, c.height, c.src_stride, c.dst_stride, c.part, bytes_per_sample));
+  }
+  if (streamed == 0) return "none";
+  return streamed == static_cast<int>(exported_calls.size()) ? "all" : "mixed";
+}
+
+TEST(PlaneFunctions, StoreEverySliceOfAFrameAlikeWhateverTheSliceCount) {
+  // 3840x2160 is 24.9 MB of P010 and 12.4 MB of NV12, in 3 slices 8.3 MB and 4.1 MB each:
+  // every call of every slice count streams. 1920x1080 (6.2 and 3.1 MB) never does.
+  for (int slices = 1; slices <= 16; ++slices) {
+    EXPECT_EQ(store_choice(3840, 2160, 2, slices), "all") << "P010, " << slices << " slices";
+    EXPECT_EQ(store_choice(3840, 2160, 1, slices), "all") << "NV12, " << slices << " slices";
+    EXPECT_EQ(store_choice(1920, 1080, 2, slices), "none") << "P010, " << slices << " slices";
+    EXPECT_EQ(store_choice(1920, 1080, 1, slices), "none") << "NV12, " << slices << " slices";
+  }
+}
+
+TEST(PlaneFunctions, JudgeAFrameByBothPlanesAndRowsByTheirOwn) {
+  // 4096 bytes a row: 2048 rows are exactly QUENDRAL_STREAMING_BYTES. A frame of 1366 luma
+  // and 683 chroma rows is 2049 rows, a row more; of 1364 and 682 rows, 2046.
+  EXPECT_EQ(store_choice(2048, 1366, 2, 3), "all");
+  EXPECT_EQ(store_choice(2048, 1364, 2, 3), "none");
+  for (const int rows : {2048, 2049}) {
+    exported_calls.clear();
+    EXPECT_TRUE(quendralxxx_detail::rows(record_exported_call, false, fake_plane(0x10000000), 5120,
+                                         fake_plane(0x40000000), -4096, 4096, rows));
+    ASSERT_FALSE(exported_calls.empty());
+    for (const ExportedCall& c : exported_calls) {
+      EXPECT_EQ(c.part, rows > 2048 ? int{QUENDRAL_PART_WHOLE_STREAMING} : int{QUENDRAL_PART_WHOLE})
+          << rows << " rows, a call of height " << c.height;
+    }
+  }
+}
+
+// --- Streamed rows through the walker -------------------------------------------------------
+
+// A streaming set around the portable kernels whose line copy records what it streams.
+struct Streamed {
+  const uint8_t* to;
+  size_t lines;
+};
+std::vector<Streamed> streamed_lines;
+void record_and_copy(uint8_t* to, const uint8_t* from, size_t lines) {
+  if (lines > 0) streamed_lines.push_back({to, lines});
+  std::memcpy(to, from, lines * 64);
+}
+const KernelSet kRecordingStreams = {"recording", convert10to16_c, convert10to8_c, record_and_copy};
+
+TEST(StreamedRows, StreamEveryWholeLineOfEachRunAndStoreOnlyTheEndsThroughTheCaches) {
+  // Rows without gaps between them are one run of output; rows with gaps a run each. A
+  // run's bytes from its first 64-byte line boundary to its last are streamed, in order, and
+  // nothing else; the output is the model's, at every offset from a line.
+  for (const qtest::Output out : {qtest::Output::k16, qtest::Output::k8}) {
+    const int bps = qtest::out_bytes_per_sample(out);
+    for (const int width : {32, 40, 100, 333}) {
+      for (const int gap : {0, 1, 64}) {
+        for (int offset = 0; offset < 64; ++offset) {
+          const int height = 4, rows = 6;
+          const int src_stride = static_cast<int>(qtest::packed_bytes(width)) + 3;
+          const int dst_stride = width * bps + gap;
+          std::mt19937 rng(width + gap + offset);
+          std::vector<uint8_t> src(static_cast<size_t>(rows) * src_stride);
+          qtest::fill_random(src, rng);
+          std::vector<uint8_t> memory(static_cast<size_t>(rows) * dst_stride + 128);
+          qtest::fill_random(memory, rng);
+          uint8_t* const dst =
+              memory.data() + (64 - reinterpret_cast<uintptr_t>(memory.data()) % 64) + offset;
+          std::vector<uint8_t> expected = memory;
+          qtest::model_call(out, src.data(), expected.data() + (dst - memory.data()), width, height,
+                            src_stride, dst_stride, 0);
+          streamed_lines.clear();
+          if (out == qtest::Output::k16) {
+            convert10to16(kRecordingStreams, src.data(), dst, width, height, src_stride, dst_stride,
+                          QUENDRAL_PART_WHOLE_STREAMING);
+          } else {
+            convert10to8(kRecordingStreams, src.data(), dst, width, height, src_stride, dst_stride,
+                         QUENDRAL_PART_WHOLE_STREAMING);
+          }
+          const auto where = [&] {
+            return std::to_string(8 * bps) + "-bit, width " + std::to_string(width) + ", gap " +
+                   std::to_string(gap) + ", destination " + std::to_string(offset) +
+                   " bytes past a line";
+          };
+          ASSERT_EQ(memory, expected) << where();
+          // The lines each run must stream, joined where they follow one another.
+          std::vector<std::pair<const uint8_t*, const uint8_t*>> runs;
+          for (int r = 0; r < rows; ++r) {
+            const uint8_t* begin = dst + r * dst_stride;
+            if (gap == 0 && r > 0) {
+              runs.back().second = begin + width * bps;
+            } else {
+              runs.push_back({begin, begin + width * bps});
+            }
+          }
+          // Streamed ranges of two runs never meet (a gap of a byte or more lies between):
+          // consecutive calls that meet belong to one run.
+          std::vector<std::pair<const uint8_t*, const uint8_t*>> wanted, got;
+          for (const auto& run : runs) {
+            const uintptr_t first = (reinterpret_cast<uintptr_t>(run.first) + 63) / 64 * 64;
+            const uintptr_t last = reinterpret_cast<uintptr_t>(run.second) / 64 * 64;
+            if (first < last) {
+              wanted.push_back({reinterpret_cast<const uint8_t*>(first),
+                                reinterpret_cast<const uint8_t*>(last)});
+            }
+          }
+          for (const Streamed& s : streamed_lines) {
+            if (!got.empty() && got.back().second == s.to) {
+              got.back().second = s.to + 64 * s.lines;
+            } else {
+              got.push_back({s.to, s.to + 64 * s.lines});
+            }
+          }
+          EXPECT_EQ(got, wanted) << where();
+        }
+      }
+    }
+  }
+}
+
+// --- Every usable kernel set through the walker --------------------------------------------
+
+void convert_with(const KernelSet& set, qtest::Output out, uint8_t* src, uint8_t* dst, int width,
+                  int height, int src_stride, int dst_stride, int part) {
+  if (out == qtest::Output::k16) {
+    convert10to16(set, src, dst, width, height, src_stride, dst_stride, part);
+  } else {
+    convert10to8(set, src, dst, width, height, src_stride, dst_stride, part);
+  }
+}
+
+std::vector<const KernelSet*> usable_sets() {
+  const KernelSet* const* sets;
+  const int count = usable_kernel_sets(&sets);
+  return std::vector<const KernelSet*>(sets, sets + count);
+}
+
+TEST(EverySet, StreamsRowsAndTheirPartialGroupsTouchingOnlyTheirBytes) {
+  // Rows flush against a PROT_NONE page at one end, every page without a row byte fenced,
+  // the gaps poisoned under AddressSanitizer; rows without gaps (one run) and with them, so
+  // that the rows begin at assorted offsets from a line. The partial last groups go through
+  // the set's kernel on a copy, into the bounce buffer.
+  for (const KernelSet* set : usable_sets()) {
+    for (const qtest::Output out : {qtest::Output::k16, qtest::Output::k8}) {
+      const int bps = qtest::out_bytes_per_sample(out);
+      for (const int width : {32, 33, 100, 333, 1023}) {
+        for (const int gap : {0, 5, 37}) {
+          for (const bool flush_end : {true, false}) {
+            const int height = 5;
+            const qtest::SliceRows rows = qtest::slice_rows(height, 0);
+            const int64_t src_row = qtest::packed_bytes(width), dst_row = int64_t{width} * bps;
+            const int src_stride = static_cast<int>(src_row + gap),
+                      dst_stride = static_cast<int>(dst_row + gap);
+            qtest::GuardedBuffer src(qtest::row_ranges(0, rows.count, src_stride, src_row),
+                                     flush_end);
+            qtest::GuardedBuffer dst(qtest::row_ranges(0, rows.count, dst_stride, dst_row),
+                                     flush_end);
+            std::mt19937 rng(width + gap);
+            for (const qtest::GuardedBuffer* b : {&src, &dst}) {
+              for (const qtest::GuardedBuffer::Run& run : b->runs()) {
+                for (size_t i = 0; i < run.size; ++i) run.begin[i] = static_cast<uint8_t>(rng());
+              }
+            }
+            const std::vector<uint8_t> before = dst.save();
+            qtest::model_call(out, src.origin(), dst.origin(), width, height, src_stride,
+                              dst_stride, 0);
+            const std::vector<uint8_t> expected = dst.save();
+            dst.restore(before);
+            src.poison_untouched();
+            dst.poison_untouched();
+            convert_with(*set, out, src.origin(), dst.origin(), width, height, src_stride,
+                         dst_stride, QUENDRAL_PART_WHOLE_STREAMING);
+            src.unpoison();
+            dst.unpoison();
+            const uint8_t* wrong = dst.first_difference(expected);
+            EXPECT_EQ(wrong, nullptr)
+                << set->name << ", " << 8 * bps << "-bit, width " << width << ", gap " << gap
+                << ", destination " << reinterpret_cast<uintptr_t>(dst.origin()) % 64
+                << " bytes past a line: byte " << dst.offset_of(wrong);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(EverySet, ConvertsOverlappingBuffersGroupByGroupInAscendingOrder) {
+  // Output landing on source bytes not yet read: the walker takes the portable kernels,
+  // whatever the set, streamed frame or not.
+  for (const KernelSet* set : usable_sets()) {
+    for (const qtest::Output out : {qtest::Output::k16, qtest::Output::k8}) {
+      for (const int width : {64, 70}) {
+        for (const int dst_from_src : {1, 8, 41, -3}) {
+          for (const int part : {0, int{QUENDRAL_PART_WHOLE_STREAMING}}) {
+            const int src_stride = 100, dst_stride = width * qtest::out_bytes_per_sample(out) + 2;
+            std::mt19937 rng(width + dst_from_src);
+            std::vector<uint8_t> memory(4096);
+            qtest::fill_random(memory, rng);
+            std::vector<uint8_t> expected = memory;
+            uint8_t* src = memory.data() + 1024;
+            qtest::model_call(out, expected.data() + 1024, expected.data() + 1024 + dst_from_src,
+                              width, 4, src_stride, dst_stride, 0);
+            convert_with(*set, out, src, src + dst_from_src, width, 4, src_stride, dst_stride,
+                         part);
+            EXPECT_EQ(memory, expected)
+                << set->name << ", " << 8 * qtest::out_bytes_per_sample(out) << "-bit, width "
+                << width << ", dst at src + " << dst_from_src << ", part " << part;
+          }
+        }
       }
     }
   }
@@ -103,7 +381,7 @@ TEST(PickKernel, StreamsOnlyFramesFarLargerThanTheCaches) {
 // Kernels that record each call and convert only its corners (the first and the last
 // group of its first and its last row, through the reference kernel), so that a call
 // spanning gigabytes of lazily mapped memory touches a few pages. A partial group, which
-// the walker converts through a buffer of one group, is converted whole.
+// the walker converts through a zero-padded copy of one group, is converted whole.
 struct KernelCall {
   const uint8_t* src;
   uint8_t* dst;
@@ -128,8 +406,7 @@ void convert_corners(const uint8_t* src, uint8_t* dst, int width, int rows, ptrd
 
 constexpr convert_rows_fn kCorners16 = convert_corners<convert10to16_c, 64>;
 constexpr convert_rows_fn kCorners8 = convert_corners<convert10to8_c, 32>;
-const KernelSet kCorners = {"corners", {kCorners16, kCorners16, kCorners16},
-                            {kCorners8, kCorners8, kCorners8}};
+const KernelSet kCorners = {"corners", kCorners16, kCorners8, nullptr};
 
 void convert_with_corners(qtest::Output out, uint8_t* src, uint8_t* dst, int width, int height,
                           int src_stride, int dst_stride, int part) {
@@ -166,11 +443,14 @@ TEST(HugeFrames, ARowOfMoreThan2GBEndsWithItsPartialGroup) {
     }
     convert_with_corners(out, src.origin(), dst.origin(), kWidth, 1, 0, 0, 0);
 
-    ASSERT_GE(recorded_calls.size(), 1u);
+    ASSERT_EQ(recorded_calls.size(), 2u);
     EXPECT_EQ(recorded_calls[0].src, src.origin());
     EXPECT_EQ(recorded_calls[0].dst, dst.origin());
     EXPECT_EQ(recorded_calls[0].width, kWidth - 1);
     EXPECT_EQ(recorded_calls[0].rows, 1);
+    // The partial group through the set's own kernel, on a copy of one group.
+    EXPECT_EQ(recorded_calls[1].width, 32);
+    EXPECT_EQ(recorded_calls[1].rows, 1);
     const uint8_t* got = dst.origin();
     EXPECT_EQ(std::vector<uint8_t>(got, got + 32 * bps), model_row(out, src.origin(), 32));
     got = dst.origin() + dst_bytes - 33 * bps;
@@ -194,8 +474,8 @@ TEST(HugeFrames, EveryRowOfMoreThan2To31IsConvertedByExactlyOneSlice) {
     std::mt19937 rng(bps);
     for (int i = 0; i < 40; ++i) src.origin()[i] = static_cast<uint8_t>(rng());
     const std::vector<uint8_t> expected = model_row(out, src.origin(), 32);
-    for (const std::vector<int>& parts : {std::vector<int>{0}, std::vector<int>{1, 2},
-                                          std::vector<int>{3, 4, 5, 6}}) {
+    for (const std::vector<int>& parts :
+         {std::vector<int>{0}, std::vector<int>{1, 2}, std::vector<int>{3, 4, 5, 6}}) {
       int64_t next_row = 0;
       for (const int part : parts) {
         const qtest::SliceRows slice = qtest::slice_rows(kHeight, part);

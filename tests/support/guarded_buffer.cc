@@ -27,6 +27,11 @@ namespace {
   abort();
 }
 
+// `at` moved by `offset` bytes, added or subtracted so that nothing wraps.
+uintptr_t moved(uintptr_t at, int64_t offset) {
+  return offset >= 0 ? at + static_cast<uintptr_t>(offset) : at - static_cast<uintptr_t>(-offset);
+}
+
 }  // namespace
 
 size_t page_size() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
@@ -70,13 +75,12 @@ GuardedBuffer::GuardedBuffer(std::vector<Range> touched, bool flush_high) {
     return;
   }
   const int64_t low = touched_.front().begin, high = touched_.back().end;
-  origin_ = flush_high ? first_page + pages * ps - static_cast<uintptr_t>(high)
-                       : first_page - static_cast<uintptr_t>(low);
+  origin_ = flush_high ? moved(first_page + pages * ps, -high) : moved(first_page, -low);
 
   // The pages that hold touched bytes, merged into runs, made accessible.
   for (const Range& r : touched_) {
-    const uintptr_t begin = (origin_ + static_cast<uintptr_t>(r.begin)) / ps * ps;
-    const uintptr_t end = (origin_ + static_cast<uintptr_t>(r.end) + ps - 1) / ps * ps;
+    const uintptr_t begin = moved(origin_, r.begin) / ps * ps;
+    const uintptr_t end = (moved(origin_, r.end) + ps - 1) / ps * ps;
     uint8_t* b = reinterpret_cast<uint8_t*>(begin);
     if (!runs_.empty() && runs_.back().begin + runs_.back().size >= b) {
       const size_t grown = end - reinterpret_cast<uintptr_t>(runs_.back().begin);

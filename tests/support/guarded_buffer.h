@@ -6,8 +6,8 @@
 // flush against a PROT_NONE page on one side, chosen per call, since an extent is rarely
 // a whole number of pages. Frames whose rows lie megabytes apart stay cheap: the pages
 // between their rows are never made accessible, and the mapping reserves no memory, so a
-// buffer of gigabytes costs only the pages that are written or read. Under AddressSanitizer the accessible
-// bytes outside the touched ranges (gaps between rows, the slack before or after the
+// buffer of gigabytes costs only the pages that are written or read. Under AddressSanitizer the
+// accessible bytes outside the touched ranges (gaps between rows, the slack before or after the
 // extent) can be poisoned too, which reports a read of them as well; ASan can only
 // poison the end of an 8-byte granule, so up to 7 bytes just before a touched range stay
 // readable.
@@ -44,9 +44,9 @@ class GuardedBuffer {
   // The address of offset 0 (where the call's pointer points). Any address computed from
   // it may lie outside the mapping; only the touched ranges are sure to be inside.
   uint8_t* origin() const { return reinterpret_cast<uint8_t*>(origin_); }
-  int64_t offset_of(const uint8_t* p) const {
-    return static_cast<intptr_t>(reinterpret_cast<uintptr_t>(p) -
-                                 origin_);  // signed on 32 bits too
+  int64_t offset_of(const uint8_t* p) const {  // signed on 32 bits too, and never wrapping
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+    return at >= origin_ ? static_cast<int64_t>(at - origin_) : -static_cast<int64_t>(origin_ - at);
   }
 
   // The accessible memory, as runs of whole pages in ascending order. Two buffers built
