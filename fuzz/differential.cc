@@ -116,13 +116,21 @@ struct Buffers {
   }
 };
 
-uint64_t fnv1a(const uint8_t* data, size_t size) {
+// The hash and the generator below wrap on purpose: exempt from the integer-overflow
+// sanitizer of the intsan preset (g++ knows only the sanitizers it has).
+#if defined(__clang__)
+#define QFUZZ_WRAPS_ON_PURPOSE __attribute__((no_sanitize("unsigned-integer-overflow")))
+#else
+#define QFUZZ_WRAPS_ON_PURPOSE
+#endif
+
+QFUZZ_WRAPS_ON_PURPOSE uint64_t fnv1a(const uint8_t* data, size_t size) {
   uint64_t h = 0xcbf29ce484222325u;
   for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 0x100000001b3u;
   return h;
 }
 
-uint64_t splitmix64(uint64_t* state) {
+QFUZZ_WRAPS_ON_PURPOSE uint64_t splitmix64(uint64_t* state) {
   uint64_t z = (*state += 0x9e3779b97f4a7c15u);
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;

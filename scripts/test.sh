@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Configures, builds and tests every preset: host, asan, tsan, valgrind (the host build's
 # tests under valgrind memcheck), fuzz (the corpus and a bounded libFuzzer run, 60 s or
-# QUENDRAL_FUZZ_SECONDS), armv7 and arm64 (g++), and armv7-clang and arm64-clang (clang with
-# its integrated assembler and lld, as the NDK builds), the ARM ones under qemu. First
-# installs from Debian's packages what the presets asked for need and the machine lacks.
+# QUENDRAL_FUZZ_SECONDS), intsan (clang's integer-overflow sanitizers in trap mode, as
+# Android builds media modules), armv7 and arm64 (g++), and armv7-clang and arm64-clang
+# (clang with its integrated assembler and lld, as the NDK builds, and the integer-overflow
+# sanitizers), the ARM ones under qemu. First installs from Debian's packages what the
+# presets asked for need and the machine lacks.
 # Configure and build print nothing unless they fail (their logs are build/PRESET/*.log);
 # each preset ends with its time.
 #   scripts/test.sh [preset...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(host asan tsan valgrind fuzz armv7 arm64 armv7-clang arm64-clang)
+all=(host asan tsan valgrind fuzz intsan armv7 arm64 armv7-clang arm64-clang)
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=("${all[@]}")
 
@@ -30,6 +32,7 @@ for preset in "${presets[@]}"; do
       need_file "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" \
         libclang-rt-14-dev
       ;;
+    intsan) need_command clang++-14 clang-14 ;;  # trap mode: no sanitizer run time
     armv7 | armv7-clang)
       need_command arm-linux-gnueabihf-g++ g++-arm-linux-gnueabihf
       need_command qemu-arm qemu-user
