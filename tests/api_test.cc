@@ -43,8 +43,11 @@ void expect_matches_model(const Call& c, uint32_t seed) {
 
 class Layouts : public testing::TestWithParam<Call> {};
 
+// Every part, and the whole frame with streaming stores asked for: the same bytes.
+const int kEveryPart[] = {0, 1, 2, 3, 4, 5, 6, QUENDRAL_PART_WHOLE_STREAMING};
+
 TEST_P(Layouts, EverySliceMatchesTheModel) {
-  for (const int part : {0, 1, 2, 3, 4, 5, 6}) {
+  for (const int part : kEveryPart) {
     expect_matches_model(GetParam().with_part(part), 1000 + part);
   }
 }
@@ -164,7 +167,7 @@ void run_fenced(const Call& layout, bool flush_end) {
 class Fenced : public testing::TestWithParam<Call> {};
 
 TEST_P(Fenced, TouchesOnlyTheBytesOfItsRows) {
-  for (const int part : {0, 1, 2, 3, 4, 5, 6}) {
+  for (const int part : kEveryPart) {
     for (const bool flush_end : {true, false}) run_fenced(GetParam().with_part(part), flush_end);
   }
 }
@@ -187,7 +190,7 @@ TEST(Fenced, TightFrameFlushAgainstBothGuards) {
   // Rows without gaps: the whole extent of each slice sits against a guard page at its
   // start, then at its end.
   for (const Output out : {Output::k16, Output::k8}) {
-    for (const int part : {0, 1, 2, 3, 4, 5, 6}) {
+    for (const int part : kEveryPart) {
       for (const bool at_end : {false, true}) {
         const Call c{out, 160, 8, 200, 160 * qtest::out_bytes_per_sample(out), part};
         const qtest::SliceRows slice = qtest::slice_rows(c.height, c.part);
@@ -314,7 +317,7 @@ TEST(InPlace, GivesTheSeparateBufferResult) {
   };
   for (const auto& p : cases) {
     const Call c{Output::k8, p.width, p.height, p.src_stride, p.dst_stride, 0};
-    for (const int part : {0, 1, 2, 3, 4, 5, 6}) {
+    for (const int part : kEveryPart) {
       qtest::StderrCapture err;
       const InPlace r = convert_in_place(c.with_part(part), {part});
       EXPECT_EQ(err.text(), "");
