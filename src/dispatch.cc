@@ -12,18 +12,20 @@
 namespace quendral {
 namespace {
 
-const KernelSet kPortable = {"portable", convert10to16_c, convert10to8_c, nullptr};
+const KernelSet kPortable = {"portable", convert10to16_c, convert10to8_c, nullptr, nullptr};
 #if defined(__arm__) || defined(__aarch64__)
 // Streaming stores are not used: 32-bit ARM has no non-temporal store, and whether
 // AArch64's STNP beats the ordinary stores of the kernels for frames larger than the
 // caches has not been measured on devices.
-const KernelSet kNeon = {"neon", convert10to16_neon, convert10to8_neon, nullptr};
+const KernelSet kNeon = {"neon", convert10to16_neon, convert10to8_neon, nullptr, nullptr};
 #endif
 #if defined(__x86_64__)
-const KernelSet kSsse3 = {"ssse3", convert10to16_ssse3, convert10to8_ssse3, stream_lines_ssse3};
-const KernelSet kAvx2 = {"avx2", convert10to16_avx2, convert10to8_avx2, stream_lines_avx2};
+const KernelSet kSsse3 = {"ssse3", convert10to16_ssse3, convert10to8_ssse3,
+                          convert10to16_ssse3_streaming, convert10to8_ssse3_streaming};
+const KernelSet kAvx2 = {"avx2", convert10to16_avx2, convert10to8_avx2,
+                         convert10to16_avx2_streaming, convert10to8_avx2_streaming};
 const KernelSet kAvx512 = {"avx512", convert10to16_avx512, convert10to8_avx512,
-                           stream_lines_avx512};
+                           convert10to16_avx512_streaming, convert10to8_avx512_streaming};
 #endif
 
 // Portable first, fastest last. The 32-bit ARM build is compiled for NEON, so a CPU

@@ -20,13 +20,6 @@ typedef void convert_rows_kernel(const uint8_t* src, uint8_t* dst, int width, in
                                  ptrdiff_t src_skip, ptrdiff_t dst_skip);
 typedef convert_rows_kernel* convert_rows_fn;
 
-// Copies `lines` 64-byte lines from `from` to `to` (aligned to 64 bytes) with
-// non-temporal stores, which write whole lines to memory without reading them first and
-// leave them out of the caches. They are weakly ordered: the walker fences them before the
-// call returns. It may read (never write) up to a line past the bytes it copies.
-typedef void stream_lines_kernel(uint8_t* to, const uint8_t* from, size_t lines);
-typedef stream_lines_kernel* stream_lines_fn;
-
 // Portable reference kernels: plain C++, any CPU.
 convert_rows_kernel convert10to16_c;
 convert_rows_kernel convert10to8_c;
@@ -39,16 +32,24 @@ convert_rows_kernel convert10to8_neon;
 #endif
 
 #if defined(__x86_64__)
-// x86-64 (src/x86/), one file per instruction set.
+// x86-64 (src/x86/), one file per instruction set: each kernel, and the same row loop
+// with streaming stores (_streaming): non-temporal stores, which write whole blocks to
+// memory without reading them first and leave them out of the caches, realigned in
+// registers for any destination address; the partial blocks at the two ends of each run of
+// output (a row, or rows without gaps) go through the caches. They are weakly ordered: the
+// walker fences them before the call returns.
 convert_rows_kernel convert10to16_ssse3;
 convert_rows_kernel convert10to8_ssse3;
-stream_lines_kernel stream_lines_ssse3;
+convert_rows_kernel convert10to16_ssse3_streaming;
+convert_rows_kernel convert10to8_ssse3_streaming;
 convert_rows_kernel convert10to16_avx2;
 convert_rows_kernel convert10to8_avx2;
-stream_lines_kernel stream_lines_avx2;
+convert_rows_kernel convert10to16_avx2_streaming;
+convert_rows_kernel convert10to8_avx2_streaming;
 convert_rows_kernel convert10to16_avx512;
 convert_rows_kernel convert10to8_avx512;
-stream_lines_kernel stream_lines_avx512;
+convert_rows_kernel convert10to16_avx512_streaming;
+convert_rows_kernel convert10to8_avx512_streaming;
 #endif
 
 }  // extern "C"
@@ -59,9 +60,10 @@ struct KernelSet {
   const char* name;  // the value of QUENDRAL_CPU that selects it
   convert_rows_fn to16;
   convert_rows_fn to8;
-  // For frames whose output is not read soon (Geometry::streaming); null for a set that
-  // always stores through the caches.
-  stream_lines_fn stream_lines;
+  // The same with streaming stores, for frames whose output is not read soon
+  // (Geometry::streaming); null for a set that always stores through the caches.
+  convert_rows_fn to16_streaming;
+  convert_rows_fn to8_streaming;
 };
 
 // The kernel sets this build carries, the portable one first and the fastest last; each

@@ -12,8 +12,8 @@
 
 #include "quendralxxx.h"
 #include "support/frame.h"
-#include "support/kernel_set.h"
 #include "support/guarded_buffer.h"
+#include "support/kernel_set.h"
 #include "support/packed10.h"
 #include "support/stderr_capture.h"
 
@@ -343,9 +343,8 @@ TEST(InPlace, SlicesInAnyOrderNeedStridesOfAtLeastThePackedRow) {
     std::vector<int> descending;
     bool any_order;
   } cases[] = {
-      {4, 2, 5, {2, 1}, true},        {4, 2, 4, {2, 1}, false},
-      {64, 8, 80, {6, 5, 4, 3}, true}, {64, 8, 79, {6, 5, 4, 3}, false},
-      {64, 8, 64, {2, 1}, false},
+      {4, 2, 5, {2, 1}, true},          {4, 2, 4, {2, 1}, false},   {64, 8, 80, {6, 5, 4, 3}, true},
+      {64, 8, 79, {6, 5, 4, 3}, false}, {64, 8, 64, {2, 1}, false},
   };
   for (const auto& p : cases) {
     const Call c{Output::k8, p.width, p.height, p.stride, p.stride, 0};

@@ -69,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         SliceCase{64, 1, 80, 128, 0, 2, 1, 0, 0}, SliceCase{64, 3, 80, 128, 3, 2, 1, 0, 0},
         SliceCase{64, 3, 80, 128, 6, 2, 1, 240, 384},
         // Selectors outside 1..6 take the whole frame.
-        SliceCase{64, 8, 80, 128, 7, 2, 12, 0, 0},
-        SliceCase{64, 8, 80, 128, 100, 2, 12, 0, 0},
+        SliceCase{64, 8, 80, 128, 7, 2, 12, 0, 0}, SliceCase{64, 8, 80, 128, 100, 2, 12, 0, 0},
         SliceCase{64, 8, 80, 128, -1, 2, 12, 0, 0},
         SliceCase{64, 8, 80, 128, INT32_MIN, 2, 12, 0, 0},
         SliceCase{64, 8, 80, 128, INT32_MAX, 2, 12, 0, 0}));
@@ -79,33 +78,31 @@ INSTANTIATE_TEST_SUITE_P(
     RowCountsTheSlicesDoNotDivide, SliceTable,
     testing::Values(
         // R = 7: halves of 3 and 4 rows, quarters of 1, 2, 2, 2 rows, always whole rows.
-        SliceCase{64, 5, 80, 128, 1, 2, 3, 0, 0},
-        SliceCase{64, 5, 80, 128, 2, 2, 4, 240, 384},
+        SliceCase{64, 5, 80, 128, 1, 2, 3, 0, 0}, SliceCase{64, 5, 80, 128, 2, 2, 4, 240, 384},
         SliceCase{64, 5, 80, 128, 3, 2, 1, 0, 0}, SliceCase{64, 5, 80, 128, 4, 2, 2, 80, 128},
-        SliceCase{64, 5, 80, 128, 5, 2, 2, 240, 384},
-        SliceCase{64, 5, 80, 128, 6, 2, 2, 400, 640},
+        SliceCase{64, 5, 80, 128, 5, 2, 2, 240, 384}, SliceCase{64, 5, 80, 128, 6, 2, 2, 400, 640},
         // R = 1: the first three quarters are empty, the last one holds the row.
         SliceCase{64, 1, 80, 128, 3, 2, 0, 0, 0}, SliceCase{64, 1, 80, 128, 5, 2, 0, 0, 0},
         SliceCase{64, 1, 80, 128, 6, 2, 1, 0, 0}, SliceCase{64, 1, 80, 128, 2, 2, 1, 0, 0}));
 
-INSTANTIATE_TEST_SUITE_P(
-    RowsBeyond32Bits, SliceTable,
-    testing::Values(
-        // 1,431,655,766 rows high: R = 2,147,483,649, one source row (stride 0) and one
-        // byte between destination rows. Every row falls in exactly one slice: row
-        // 1,610,612,735 in part 5, the last two rows in part 6.
-        SliceCase{32, 1431655766, 0, 1, 0, 1, 2147483649LL, 0, 0},
-        SliceCase{32, 1431655766, 0, 1, 1, 1, 1073741824, 0, 0},
-        SliceCase{32, 1431655766, 0, 1, 2, 1, 1073741825, 0, 1073741824},
-        SliceCase{32, 1431655766, 0, 1, 5, 1, 536870912, 0, 1073741824},
-        SliceCase{32, 1431655766, 0, 1, 6, 1, 536870913, 0, 1610612736},
-        SliceCase{32, INT32_MAX, 0, -1, 6, 1, 805306368, 0, -2415919102LL}));
-
-INSTANTIATE_TEST_SUITE_P(OffsetsBeyond32Bits, SliceTable,
+INSTANTIATE_TEST_SUITE_P(RowsBeyond32Bits, SliceTable,
                          testing::Values(
-                             // 3 x R x stride exceeds 2^31; the offsets stay exact.
-                             SliceCase{1920, 1080, 2000000, 2000000, 6, 2, 405, 2430000000LL, 2430000000LL},
-                             SliceCase{32, 1000000, 1000000, -1000000, 2, 2, 750000, 750000000000LL, -750000000000LL}));
+                             // 1,431,655,766 rows high: R = 2,147,483,649, one source row (stride
+                             // 0) and one byte between destination rows. Every row falls in exactly
+                             // one slice: row 1,610,612,735 in part 5, the last two rows in part 6.
+                             SliceCase{32, 1431655766, 0, 1, 0, 1, 2147483649LL, 0, 0},
+                             SliceCase{32, 1431655766, 0, 1, 1, 1, 1073741824, 0, 0},
+                             SliceCase{32, 1431655766, 0, 1, 2, 1, 1073741825, 0, 1073741824},
+                             SliceCase{32, 1431655766, 0, 1, 5, 1, 536870912, 0, 1073741824},
+                             SliceCase{32, 1431655766, 0, 1, 6, 1, 536870913, 0, 1610612736},
+                             SliceCase{32, INT32_MAX, 0, -1, 6, 1, 805306368, 0, -2415919102LL}));
+
+INSTANTIATE_TEST_SUITE_P(
+    OffsetsBeyond32Bits, SliceTable,
+    testing::Values(
+        // 3 x R x stride exceeds 2^31; the offsets stay exact.
+        SliceCase{1920, 1080, 2000000, 2000000, 6, 2, 405, 2430000000LL, 2430000000LL},
+        SliceCase{32, 1000000, 1000000, -1000000, 2, 2, 750000, 750000000000LL, -750000000000LL}));
 
 TEST(Geometry, SplitsRowsIntoWholeGroupsAndATail) {
   const struct {

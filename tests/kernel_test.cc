@@ -1,7 +1,8 @@
 // Every kernel of the build against the portable reference, checkasm style: random and
 // hand-picked groups, guard pages around every buffer, rows walked with skips of both
-// signs, and (for assembly kernels) the callee-saved registers; the sets' non-temporal
-// line copies; the portable kernels, which overlapping calls go to, in order.
+// signs, destinations at every offset from a line (which the streaming kernels realign
+// to), and (for assembly kernels) the callee-saved registers; the portable kernels, which
+// overlapping calls go to, in order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,10 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 #include "kernels.h"
 #include "support/guarded_buffer.h"
@@ -19,14 +24,23 @@ namespace {
 
 using qtest::Output;
 
-// The kernel of one output format in one set.
+// One kernel of one set: a format's kernel, or the same with streaming stores.
 struct KernelCase {
   const char* set;
   Output out;
+  bool streaming;
   convert_rows_fn fn;
   bool usable;  // the CPU runs the set
 
   convert_rows_fn kernel() const { return fn; }
+  // The kernel, its streaming stores fenced (as the walker fences them).
+  void run(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
+           ptrdiff_t dst_skip) const {
+    fn(src, dst, width, rows, src_skip, dst_skip);
+#if defined(__x86_64__)
+    if (streaming) _mm_sfence();
+#endif
+  }
   convert_rows_fn reference() const {
     return out == Output::k16 ? convert10to16_c : convert10to8_c;
   }
@@ -36,7 +50,7 @@ struct KernelCase {
 // For test names and failure messages; without it the test framework would print the
 // struct's bytes, padding included, which are not initialised.
 void PrintTo(const KernelCase& c, std::ostream* os) {
-  *os << c.set << (c.out == Output::k16 ? " to16" : " to8");
+  *os << c.set << (c.out == Output::k16 ? " to16" : " to8") << (c.streaming ? " streaming" : "");
 }
 
 // Every kernel the build carries; those of a set the CPU does not run are skipped.
@@ -46,14 +60,22 @@ std::vector<KernelCase> all_kernels() {
   const int usable = quendral::usable_kernel_sets(&sets);
   std::vector<KernelCase> cases;
   for (int i = 0; i < count; ++i) {
-    cases.push_back({sets[i]->name, Output::k16, sets[i]->to16, i < usable});
-    cases.push_back({sets[i]->name, Output::k8, sets[i]->to8, i < usable});
+    const quendral::KernelSet& s = *sets[i];
+    cases.push_back({s.name, Output::k16, false, s.to16, i < usable});
+    cases.push_back({s.name, Output::k8, false, s.to8, i < usable});
+    if (s.to16_streaming != nullptr) {
+      cases.push_back({s.name, Output::k16, true, s.to16_streaming, i < usable});
+    }
+    if (s.to8_streaming != nullptr) {
+      cases.push_back({s.name, Output::k8, true, s.to8_streaming, i < usable});
+    }
   }
   return cases;
 }
 
 std::string case_name(const testing::TestParamInfo<KernelCase>& info) {
-  return std::string(info.param.set) + (info.param.out == Output::k16 ? "_to16" : "_to8");
+  return std::string(info.param.set) + (info.param.out == Output::k16 ? "_to16" : "_to8") +
+         (info.param.streaming ? "_streaming" : "");
 }
 
 // The output of a row of groups according to the bit-by-bit model.
@@ -79,7 +101,7 @@ std::vector<uint8_t> run_row(const KernelCase& c, const std::vector<uint8_t>& ro
   std::vector<uint8_t> dst(kGuard + n + kGuard, 0x5A);
   std::memcpy(src.data() + kGuard, row.data(), row.size());
   const std::vector<uint8_t> src_before = src;
-  c.kernel()(src.data() + kGuard, dst.data() + kGuard, groups * 32, 1, 0, 0);
+  c.run(src.data() + kGuard, dst.data() + kGuard, groups * 32, 1, 0, 0);
   EXPECT_EQ(src, src_before) << "the source was written";
   for (int i = 0; i < kGuard; ++i) {
     EXPECT_EQ(dst[i], 0x5A) << "guard byte " << i << " before the output was written";
@@ -229,21 +251,29 @@ struct RowsLayout {
   int rows;
   int src_gap, dst_gap;  // bytes between rows; kPages: two pages
   bool backwards;        // the skips run the rows towards lower addresses
-  bool flush_end;        // the rows end against a guard page, else begin after one
+  bool flush_end;        // the rows end against a guard page, else begin `dst_lead` after one
+  int dst_lead;
 };
 constexpr int kPages = -1;
 
+// The rows begin at assorted offsets from a 64-byte line, in one run of output (no gaps)
+// or a run per row: the streaming kernels realign their stores to each.
 const RowsLayout kRowsLayouts[] = {
-    {"one row, against the guard after it", 1, 0, 0, false, true},
-    {"one row, against the guard before it", 1, 0, 0, false, false},
-    {"rows without gaps", 3, 0, 0, false, true},
-    {"rows without gaps, backwards", 3, 0, 0, true, false},
-    // Gaps that start the destination rows at assorted offsets from a 64-byte line.
-    {"small gaps", 4, 3, 17, false, false},
-    {"small gaps, backwards", 3, 11, 33, true, true},
-    {"gaps of the other sizes", 3, 23, 1, false, true},
-    {"rows pages apart", 3, kPages, kPages, false, true},
-    {"rows pages apart, backwards", 3, kPages, kPages, true, false},
+    {"one row, against the guard after it", 1, 0, 0, false, true, 0},
+    {"one row, against the guard before it", 1, 0, 0, false, false, 0},
+    {"one row inside a line", 1, 0, 0, false, false, 17},
+    {"rows without gaps", 3, 0, 0, false, true, 0},
+    {"rows without gaps, backwards", 3, 0, 0, true, false, 0},
+    {"rows without gaps, from 1 byte into a line", 3, 0, 0, false, false, 1},
+    {"rows without gaps, from 16 bytes into a line", 3, 0, 0, false, false, 16},
+    {"rows without gaps, from 48 bytes into a line", 3, 0, 0, false, false, 48},
+    {"rows without gaps, from 63 bytes into a line", 4, 0, 0, false, false, 63},
+    {"small gaps", 4, 3, 17, false, false, 0},
+    {"small gaps, backwards", 3, 11, 33, true, true, 0},
+    {"gaps of other sizes", 3, 23, 1, false, true, 0},
+    {"gaps of other sizes, from 40 bytes into a line", 3, 5, 30, false, false, 40},
+    {"rows pages apart", 3, kPages, kPages, false, true, 0},
+    {"rows pages apart, backwards", 3, kPages, kPages, true, false, 7},
 };
 
 TEST_P(EveryKernel, ConvertsRowsOfOneToNineGroupsInEveryLayoutLikeTheReference) {
@@ -259,8 +289,11 @@ TEST_P(EveryKernel, ConvertsRowsOfOneToNineGroupsInEveryLayoutLikeTheReference) 
       const int64_t dst_gap = l.dst_gap == kPages ? 2 * page : l.dst_gap;
       const int64_t src_stride = (src_bytes + src_gap) * (l.backwards ? -1 : 1);
       const int64_t dst_stride = (dst_bytes + dst_gap) * (l.backwards ? -1 : 1);
+      std::vector<qtest::Range> dst_rows = qtest::row_ranges(0, l.rows, dst_stride, dst_bytes);
+      for (qtest::Range& r : dst_rows) r = {r.begin + l.dst_lead, r.end + l.dst_lead};
       qtest::GuardedBuffer src(qtest::row_ranges(0, l.rows, src_stride, src_bytes), l.flush_end);
-      qtest::GuardedBuffer dst(qtest::row_ranges(0, l.rows, dst_stride, dst_bytes), l.flush_end);
+      qtest::GuardedBuffer dst(dst_rows, l.flush_end);
+      uint8_t* const dst_row0 = dst.origin() + l.dst_lead;
       std::mt19937 rng(static_cast<uint32_t>(seed++));
       for (const qtest::GuardedBuffer* b : {&src, &dst}) {
         for (const qtest::GuardedBuffer::Run& run : b->runs()) {
@@ -270,18 +303,21 @@ TEST_P(EveryKernel, ConvertsRowsOfOneToNineGroupsInEveryLayoutLikeTheReference) 
       const std::vector<uint8_t> src_before = src.save(), dst_before = dst.save();
       const ptrdiff_t src_skip = static_cast<ptrdiff_t>(src_stride - src_bytes);
       const ptrdiff_t dst_skip = static_cast<ptrdiff_t>(dst_stride - dst_bytes);
-      c.reference()(src.origin(), dst.origin(), groups * 32, l.rows, src_skip, dst_skip);
+      c.reference()(src.origin(), dst_row0, groups * 32, l.rows, src_skip, dst_skip);
       const std::vector<uint8_t> expected = dst.save();
       dst.restore(dst_before);
 
       src.poison_untouched();
       dst.poison_untouched();
-      call_kernel(c.kernel(), src.origin(), dst.origin(), groups * 32, l.rows, src_skip, dst_skip);
+      call_kernel(c.kernel(), src.origin(), dst_row0, groups * 32, l.rows, src_skip, dst_skip);
+#if defined(__x86_64__)
+      if (c.streaming) _mm_sfence();
+#endif
       src.unpoison();
       dst.unpoison();
       const auto where = [&] {
         return std::string(l.what) + ", " + std::to_string(groups) + " groups, destination " +
-               std::to_string(reinterpret_cast<uintptr_t>(dst.origin()) % 64) +
+               std::to_string(reinterpret_cast<uintptr_t>(dst_row0) % 64) +
                " bytes past a 64-byte line";
       };
       ASSERT_EQ(src.first_difference(src_before), nullptr) << where() << ": the source was written";
@@ -355,8 +391,8 @@ TEST_P(EveryEightBitKernel, IsExactWrittenOverItsSourceFromAtOrBelowIt) {
           std::vector<uint8_t> expected = memory;
           c.reference()(pristine.data() + src_at, expected.data() + dst_at, width, rows,
                         st.src_stride - src_row, st.dst_stride - dst_row);
-          c.kernel()(memory.data() + src_at, memory.data() + dst_at, width, rows,
-                     st.src_stride - src_row, st.dst_stride - dst_row);
+          c.run(memory.data() + src_at, memory.data() + dst_at, width, rows,
+                st.src_stride - src_row, st.dst_stride - dst_row);
           ASSERT_EQ(memory, expected)
               << groups << " groups, " << rows << " rows, strides " << st.src_stride << "/"
               << st.dst_stride << ", destination " << below << " bytes below the source";
@@ -369,75 +405,17 @@ TEST_P(EveryEightBitKernel, IsExactWrittenOverItsSourceFromAtOrBelowIt) {
 INSTANTIATE_TEST_SUITE_P(Kernels, EveryEightBitKernel, testing::ValuesIn(eight_bit_kernels()),
                          case_name);
 
-// --- The sets' non-temporal line copies ---------------------------------------------------
-
-struct StreamCase {
-  const char* set;
-  stream_lines_fn fn;
-  bool usable;
-};
-
-void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.set; }
-
-std::vector<StreamCase> streaming_sets() {
-  const quendral::KernelSet* const* sets;
-  const int count = quendral::built_kernel_sets(&sets);
-  const int usable = quendral::usable_kernel_sets(&sets);
-  std::vector<StreamCase> cases;
-  for (int i = 0; i < count; ++i) {
-    if (sets[i]->stream_lines != nullptr) {
-      cases.push_back({sets[i]->name, sets[i]->stream_lines, i < usable});
-    }
-  }
-  return cases;
-}
-
-class EveryStreamLines : public testing::TestWithParam<StreamCase> {
- protected:
-  void SetUp() override {
-    if (!GetParam().usable) GTEST_SKIP() << qtest::unusable_set_message(GetParam().set);
-  }
-};
-
-TEST_P(EveryStreamLines, CopiesWholeLinesFromAnyOffsetAndWritesNothingElse) {
-  // The destination lines end against a guard page, and every other byte of their pages
-  // must stay; the source at every offset from a line, with a line after it to read.
-  const StreamCase& c = GetParam();
-  std::mt19937 rng(5);
-  for (int lines = 0; lines <= 5; ++lines) {
-    const int64_t bytes = lines * 64;
-    for (int offset = 0; offset < 64; ++offset) {
-      qtest::GuardedBuffer to({{0, bytes}}, true);
-      alignas(64) uint8_t from[64 + 5 * 64 + 64];
-      for (uint8_t& b : from) b = static_cast<uint8_t>(rng());
-      for (const qtest::GuardedBuffer::Run& run : to.runs()) {
-        for (size_t i = 0; i < run.size; ++i) run.begin[i] = static_cast<uint8_t>(rng());
-      }
-      std::vector<uint8_t> expected = to.save();
-      if (lines > 0) std::memcpy(expected.data() + expected.size() - bytes, from + offset, bytes);
-      c.fn(to.origin(), from + offset, static_cast<size_t>(lines));
-      ASSERT_EQ(to.first_difference(expected), nullptr)
-          << lines << " lines from " << offset << " bytes past a line";
-    }
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Kernels, EveryStreamLines, testing::ValuesIn(streaming_sets()),
-                         [](const testing::TestParamInfo<StreamCase>& info) {
-                           return std::string(info.param.set);
-                         });
-// A build without streaming stores has no case to run.
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EveryStreamLines);
-
 TEST(PortableKernel, MatchesTheBitModelOnRandomGroups) {
   std::mt19937 rng(1);
   // The kernels the portable set runs are the reference that every other kernel is
   // checked against, so checking the reference here checks that set too.
   const quendral::KernelSet& portable = quendral::choose_kernels("portable");
   ASSERT_STREQ(portable.name, "portable");
-  EXPECT_EQ(portable.stream_lines, nullptr) << "the reference set stores through the caches";
+  EXPECT_EQ(portable.to16_streaming, nullptr) << "the reference set stores through the caches";
+  EXPECT_EQ(portable.to8_streaming, nullptr) << "the reference set stores through the caches";
   for (const Output out : {Output::k16, Output::k8}) {
-    const KernelCase c{"portable", out, out == Output::k16 ? portable.to16 : portable.to8, true};
+    const KernelCase c{"portable", out, false, out == Output::k16 ? portable.to16 : portable.to8,
+                       true};
     ASSERT_EQ(c.kernel(), c.reference())
         << "the portable set's " << (out == Output::k16 ? "to16" : "to8");
     for (int i = 0; i < 2000; ++i) {

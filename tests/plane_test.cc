@@ -1,6 +1,7 @@
 // The plane walker: which kernel and stores it gives a call (and the header's plane
-// functions, whatever the slice count), how it streams rows at any alignment, and where it
-// sends the kernels in frames whose rows or row counts exceed 32 bits.
+// functions, whatever the slice count), every set streaming rows and their partial groups
+// at any alignment, and where it sends the kernels in frames whose rows or row counts
+// exceed 32 bits.
 #include "plane.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,9 @@ namespace {
 
 void fast16(const uint8_t*, uint8_t*, int, int, ptrdiff_t, ptrdiff_t) {}
 void fast8(const uint8_t*, uint8_t*, int, int, ptrdiff_t, ptrdiff_t) {}
-void stream(uint8_t*, const uint8_t*, size_t) {}
-const KernelSet kFakes = {"fakes", fast16, fast8, stream};
+void streaming16(const uint8_t*, uint8_t*, int, int, ptrdiff_t, ptrdiff_t) {}
+void streaming8(const uint8_t*, uint8_t*, int, int, ptrdiff_t, ptrdiff_t) {}
+const KernelSet kFakes = {"fakes", fast16, fast8, streaming16, streaming8};
 
 TEST(ChooseRoute, OverlappingBuffersGoToThePortableKernelsUnlessTheWritesTrailTheReads) {
   // 8-bit output is 32 bytes per 40 source bytes: output whose first row begins at or
@@ -65,13 +67,17 @@ TEST(ChooseRoute, OverlappingBuffersGoToThePortableKernelsUnlessTheWritesTrailTh
       const Geometry g =
           compute_geometry(64, 8, c.src_stride, c.dst_stride, part, c.bytes_per_sample);
       const Route r = choose_route(kFakes, base, base + c.dst_from_src, g);
-      const convert_rows_fn set_kernel = c.bytes_per_sample == 2 ? fast16 : fast8;
-      const convert_rows_fn portable = c.bytes_per_sample == 2 ? convert10to16_c : convert10to8_c;
-      EXPECT_EQ(r.kernel, c.set_kernel ? set_kernel : portable)
+      const bool sixteen = c.bytes_per_sample == 2;
+      const convert_rows_fn set_kernel = sixteen ? fast16 : fast8;
+      const convert_rows_fn portable = sixteen ? convert10to16_c : convert10to8_c;
+      const bool streamed = c.set_kernel && g.streaming;
+      EXPECT_EQ(r.kernel, streamed       ? (sixteen ? streaming16 : streaming8)
+                          : c.set_kernel ? set_kernel
+                                         : portable)
           << 8 * c.bytes_per_sample << "-bit, dst at src + " << c.dst_from_src << ", strides "
           << c.src_stride << "/" << c.dst_stride << ", part " << part;
-      EXPECT_EQ(r.stream_lines, c.set_kernel && g.streaming ? stream : nullptr)
-          << 8 * c.bytes_per_sample << "-bit, dst at src + " << c.dst_from_src << ", part " << part;
+      EXPECT_EQ(r.tail_kernel, c.set_kernel ? set_kernel : portable) << "partial groups";
+      EXPECT_EQ(r.streaming, streamed);
     }
   }
 }
@@ -81,7 +87,7 @@ const uint8_t* const kSomeSource = reinterpret_cast<const uint8_t*>(uintptr_t{0x
 const uint8_t* const kSomeDestination = reinterpret_cast<const uint8_t*>(uintptr_t{0x80000000});
 
 bool streams(const Geometry& g) {
-  return choose_route(kFakes, kSomeSource, kSomeDestination, g).stream_lines != nullptr;
+  return choose_route(kFakes, kSomeSource, kSomeDestination, g).streaming;
 }
 
 TEST(ChooseRoute, StreamsOnlyFramesFarLargerThanTheCachesOrWhenAsked) {
@@ -119,9 +125,11 @@ TEST(ChooseRoute, StreamsOnlyFramesFarLargerThanTheCachesOrWhenAsked) {
   }
   // A single row, and a set that has no streaming stores.
   EXPECT_TRUE(streams(compute_geometry(32, 1, 40, 64, QUENDRAL_PART_WHOLE_STREAMING, 2)));
-  const KernelSet no_streaming = {"no streaming", fast16, fast8, nullptr};
+  const KernelSet no_streaming = {"no streaming", fast16, fast8, nullptr, nullptr};
   const Geometry large = compute_geometry(3840, 2160, 4800, 7680, 0, 2);
-  EXPECT_EQ(choose_route(no_streaming, kSomeSource, kSomeDestination, large).stream_lines, nullptr);
+  const Route r = choose_route(no_streaming, kSomeSource, kSomeDestination, large);
+  EXPECT_FALSE(r.streaming);
+  EXPECT_EQ(r.kernel, fast16);
 }
 
 TEST(ChooseRoute, TheWholeStreamingPartConvertsTheWholeFrame) {
@@ -197,91 +205,6 @@ TEST(PlaneFunctions, JudgeAFrameByBothPlanesAndRowsByTheirOwn) {
   }
 }
 
-// --- Streamed rows through the walker -------------------------------------------------------
-
-// A streaming set around the portable kernels whose line copy records what it streams.
-struct Streamed {
-  const uint8_t* to;
-  size_t lines;
-};
-std::vector<Streamed> streamed_lines;
-void record_and_copy(uint8_t* to, const uint8_t* from, size_t lines) {
-  if (lines > 0) streamed_lines.push_back({to, lines});
-  std::memcpy(to, from, lines * 64);
-}
-const KernelSet kRecordingStreams = {"recording", convert10to16_c, convert10to8_c, record_and_copy};
-
-TEST(StreamedRows, StreamEveryWholeLineOfEachRunAndStoreOnlyTheEndsThroughTheCaches) {
-  // Rows without gaps between them are one run of output; rows with gaps a run each. A
-  // run's bytes from its first 64-byte line boundary to its last are streamed, in order, and
-  // nothing else; the output is the model's, at every offset from a line.
-  for (const qtest::Output out : {qtest::Output::k16, qtest::Output::k8}) {
-    const int bps = qtest::out_bytes_per_sample(out);
-    for (const int width : {32, 40, 100, 333}) {
-      for (const int gap : {0, 1, 64}) {
-        for (int offset = 0; offset < 64; ++offset) {
-          const int height = 4, rows = 6;
-          const int src_stride = static_cast<int>(qtest::packed_bytes(width)) + 3;
-          const int dst_stride = width * bps + gap;
-          std::mt19937 rng(width + gap + offset);
-          std::vector<uint8_t> src(static_cast<size_t>(rows) * src_stride);
-          qtest::fill_random(src, rng);
-          std::vector<uint8_t> memory(static_cast<size_t>(rows) * dst_stride + 128);
-          qtest::fill_random(memory, rng);
-          uint8_t* const dst =
-              memory.data() + (64 - reinterpret_cast<uintptr_t>(memory.data()) % 64) + offset;
-          std::vector<uint8_t> expected = memory;
-          qtest::model_call(out, src.data(), expected.data() + (dst - memory.data()), width, height,
-                            src_stride, dst_stride, 0);
-          streamed_lines.clear();
-          if (out == qtest::Output::k16) {
-            convert10to16(kRecordingStreams, src.data(), dst, width, height, src_stride, dst_stride,
-                          QUENDRAL_PART_WHOLE_STREAMING);
-          } else {
-            convert10to8(kRecordingStreams, src.data(), dst, width, height, src_stride, dst_stride,
-                         QUENDRAL_PART_WHOLE_STREAMING);
-          }
-          const auto where = [&] {
-            return std::to_string(8 * bps) + "-bit, width " + std::to_string(width) + ", gap " +
-                   std::to_string(gap) + ", destination " + std::to_string(offset) +
-                   " bytes past a line";
-          };
-          ASSERT_EQ(memory, expected) << where();
-          // The lines each run must stream, joined where they follow one another.
-          std::vector<std::pair<const uint8_t*, const uint8_t*>> runs;
-          for (int r = 0; r < rows; ++r) {
-            const uint8_t* begin = dst + r * dst_stride;
-            if (gap == 0 && r > 0) {
-              runs.back().second = begin + width * bps;
-            } else {
-              runs.push_back({begin, begin + width * bps});
-            }
-          }
-          // Streamed ranges of two runs never meet (a gap of a byte or more lies between):
-          // consecutive calls that meet belong to one run.
-          std::vector<std::pair<const uint8_t*, const uint8_t*>> wanted, got;
-          for (const auto& run : runs) {
-            const uintptr_t first = (reinterpret_cast<uintptr_t>(run.first) + 63) / 64 * 64;
-            const uintptr_t last = reinterpret_cast<uintptr_t>(run.second) / 64 * 64;
-            if (first < last) {
-              wanted.push_back({reinterpret_cast<const uint8_t*>(first),
-                                reinterpret_cast<const uint8_t*>(last)});
-            }
-          }
-          for (const Streamed& s : streamed_lines) {
-            if (!got.empty() && got.back().second == s.to) {
-              got.back().second = s.to + 64 * s.lines;
-            } else {
-              got.push_back({s.to, s.to + 64 * s.lines});
-            }
-          }
-          EXPECT_EQ(got, wanted) << where();
-        }
-      }
-    }
-  }
-}
-
 // --- Every usable kernel set through the walker --------------------------------------------
 
 void convert_with(const KernelSet& set, qtest::Output out, uint8_t* src, uint8_t* dst, int width,
@@ -303,7 +226,7 @@ TEST(EverySet, StreamsRowsAndTheirPartialGroupsTouchingOnlyTheirBytes) {
   // Rows flush against a PROT_NONE page at one end, every page without a row byte fenced,
   // the gaps poisoned under AddressSanitizer; rows without gaps (one run) and with them, so
   // that the rows begin at assorted offsets from a line. The partial last groups go through
-  // the set's kernel on a copy, into the bounce buffer.
+  // the set's kernel on a copy, with ordinary stores.
   for (const KernelSet* set : usable_sets()) {
     for (const qtest::Output out : {qtest::Output::k16, qtest::Output::k8}) {
       const int bps = qtest::out_bytes_per_sample(out);
@@ -406,7 +329,7 @@ void convert_corners(const uint8_t* src, uint8_t* dst, int width, int rows, ptrd
 
 constexpr convert_rows_fn kCorners16 = convert_corners<convert10to16_c, 64>;
 constexpr convert_rows_fn kCorners8 = convert_corners<convert10to8_c, 32>;
-const KernelSet kCorners = {"corners", kCorners16, kCorners8, nullptr};
+const KernelSet kCorners = {"corners", kCorners16, kCorners8, nullptr, nullptr};
 
 void convert_with_corners(qtest::Output out, uint8_t* src, uint8_t* dst, int width, int height,
                           int src_stride, int dst_stride, int part) {

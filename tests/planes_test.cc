@@ -53,8 +53,8 @@ TEST(Rows, EveryRowCountMatchesTheModel) {
         qtest::Plane dst = qtest::make_plane(rows > 0 ? rows : 1, dst_stride, dst_row, rng);
         qtest::Plane expected = dst;
         model_rows(out, src.row0(), l.src_stride, expected.row0(), dst_stride, l.width, 0, rows);
-        EXPECT_TRUE(library_rows(out, src.row0(), l.src_stride, dst.row0(), dst_stride, l.width,
-                                 rows));
+        EXPECT_TRUE(
+            library_rows(out, src.row0(), l.src_stride, dst.row0(), dst_stride, l.width, rows));
         EXPECT_EQ(dst.bytes, expected.bytes)
             << (out == Output::k16 ? "16-bit " : "8-bit ") << rows << " rows of " << l.width
             << ", strides " << l.src_stride << "/" << dst_stride;
@@ -91,8 +91,8 @@ int64_t row_bytes(int samples, Output out, bool destination) {
 // GStreamer's packed layout (rows of 5 ceil(w / 4) bytes, the luma plane padded to an even
 // number of rows, the chroma plane after it), into P010 / NV12 rows padded to 4 bytes.
 PlaneAt gstreamer_like(int plane, int width, int height, Output out, bool destination) {
-  const int64_t stride = destination ? (row_bytes(chroma_width(width), out, true) + 3) / 4 * 4
-                                     : (width + 3) / 4 * 5;
+  const int64_t stride =
+      destination ? (row_bytes(chroma_width(width), out, true) + 3) / 4 * 4 : (width + 3) / 4 * 5;
   const int64_t luma_rows = (height + 1) / 2 * 2;
   return {static_cast<size_t>(plane == 0 ? 0 : stride * luma_rows), static_cast<int>(stride)};
 }
@@ -100,7 +100,8 @@ PlaneAt gstreamer_like(int plane, int width, int height, Output out, bool destin
 // Each plane in its own buffer, the strides odd and different in source and destination.
 PlaneAt separate_padded(int plane, int width, int, Output out, bool destination) {
   const int samples = plane == 0 ? width : chroma_width(width);
-  return {7, static_cast<int>(row_bytes(samples, out, destination) + (destination ? 13 : 3 + plane))};
+  return {7,
+          static_cast<int>(row_bytes(samples, out, destination) + (destination ? 13 : 3 + plane))};
 }
 
 // Rows running downwards from the plane pointer, the chroma plane below the luma plane.
@@ -260,10 +261,10 @@ TEST(Refused, ArgumentsThatDescribeNoConversionTouchNothing) {
     const char* what;
     int width, height, slice, slices;
   } frames[] = {
-      {"width 0", 0, 4, 0, 1},          {"negative width", -2, 4, 0, 1},
-      {"height 0", 8, 0, 0, 1},         {"negative height", 8, -1, 0, 1},
-      {"no slices", 8, 4, 0, 0},        {"slice past the last", 8, 4, 2, 2},
-      {"negative slice", 8, 4, -1, 2},  {"chroma row too long", INT_MAX, 1, 0, 1},
+      {"width 0", 0, 4, 0, 1},         {"negative width", -2, 4, 0, 1},
+      {"height 0", 8, 0, 0, 1},        {"negative height", 8, -1, 0, 1},
+      {"no slices", 8, 4, 0, 0},       {"slice past the last", 8, 4, 2, 2},
+      {"negative slice", 8, 4, -1, 2}, {"chroma row too long", INT_MAX, 1, 0, 1},
   };
   qtest::StderrCapture err;
   for (const auto& f : frames) {
@@ -271,8 +272,7 @@ TEST(Refused, ArgumentsThatDescribeNoConversionTouchNothing) {
                                    dst.data() + 2048, 64, f.width, f.height, f.slice, f.slices))
         << f.what;
     EXPECT_FALSE(quendralxxx7402_frame(src.data(), 64, src.data() + 2048, 64, dst.data(), 64,
-                                       dst.data() + 2048, 64, f.width, f.height, f.slice,
-                                       f.slices))
+                                       dst.data() + 2048, 64, f.width, f.height, f.slice, f.slices))
         << f.what;
   }
   for (const Output out : {Output::k16, Output::k8}) {

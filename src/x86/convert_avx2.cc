@@ -16,10 +16,6 @@ namespace {
 
 using quendral::x86::TwoGroups;
 
-inline void store32(uint8_t* dst, __m256i v) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
-}
-
 // The 16 bytes at `low` in lane 0 and the 16 bytes at `high` in lane 1.
 inline __m256i load_lanes(const uint8_t* low, const uint8_t* high) {
   const __m128i lane0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(low));
@@ -63,9 +59,10 @@ class Group16 {
   static Chunks load(const uint8_t* src) {
     return {load_lanes(src, src + 10), load_lanes(src + 20, src + 24)};
   }
-  void store(const Chunks& c, uint8_t* dst) const {
-    store32(dst, words_.keep_sample_bits(words_.scaled(c.first)));
-    store32(dst + 32, words_.keep_sample_bits(words_.scaled_lane1_at_6(c.second)));
+  template <class Out>
+  void store(const Chunks& c, Out& out) const {
+    out.put(words_.keep_sample_bits(words_.scaled(c.first)));
+    out.put(words_.keep_sample_bits(words_.scaled_lane1_at_6(c.second)));
   }
 
  private:
@@ -82,12 +79,13 @@ class Group8 {
   static Chunks load(const uint8_t* src) {
     return {load_lanes(src, src + 20), load_lanes(src + 10, src + 24)};
   }
-  void store(const Chunks& c, uint8_t* dst) const {
+  template <class Out>
+  void store(const Chunks& c, Out& out) const {
     // The high byte of each word is the top eight of the sample's ten bits: 0 to 255
     // after the shift, so the pack does not saturate.
     const __m256i even = _mm256_srli_epi16(words_.scaled(c.first), 8);
     const __m256i odd = _mm256_srli_epi16(words_.scaled_lane1_at_6(c.second), 8);
-    store32(dst, _mm256_packus_epi16(even, odd));
+    out.put(_mm256_packus_epi16(even, odd));
   }
 
  private:
@@ -99,18 +97,28 @@ using To8 = TwoGroups<Group8>;
 
 extern "C" {
 
+using quendral::x86::convert_rows;
+using quendral::x86::OrdinaryStores;
+using Streaming = quendral::x86::StreamingStores<quendral::x86::Sse>;
+
 void convert10to16_avx2(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
                         ptrdiff_t dst_skip) {
-  quendral::x86::convert_rows(To16(), src, dst, width, rows, src_skip, dst_skip);
+  convert_rows<OrdinaryStores>(To16(), src, dst, width, rows, src_skip, dst_skip);
 }
 
 void convert10to8_avx2(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
                        ptrdiff_t dst_skip) {
-  quendral::x86::convert_rows(To8(), src, dst, width, rows, src_skip, dst_skip);
+  convert_rows<OrdinaryStores>(To8(), src, dst, width, rows, src_skip, dst_skip);
 }
 
-void stream_lines_avx2(uint8_t* to, const uint8_t* from, size_t lines) {
-  quendral::x86::stream_lines<__m256i>(to, from, lines);
+void convert10to16_avx2_streaming(const uint8_t* src, uint8_t* dst, int width, int rows,
+                                  ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+  convert_rows<Streaming>(To16(), src, dst, width, rows, src_skip, dst_skip);
+}
+
+void convert10to8_avx2_streaming(const uint8_t* src, uint8_t* dst, int width, int rows,
+                                 ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+  convert_rows<Streaming>(To8(), src, dst, width, rows, src_skip, dst_skip);
 }
 
 }  // extern "C"

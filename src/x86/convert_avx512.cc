@@ -92,12 +92,6 @@ constexpr ByteVector head_bit_offsets() {
   return v;
 }
 
-constexpr ByteVector byte_ramp() {
-  ByteVector v{};
-  for (int i = 0; i < 64; ++i) v.byte[i] = static_cast<uint8_t>(i);
-  return v;
-}
-
 constexpr ByteVector kUnitPerLane = unit_per_lane();
 constexpr ByteVector kWordBitOffsets = word_bit_offsets();
 constexpr ByteVector kGroupHeads = unit_heads(group_index);
@@ -105,7 +99,6 @@ constexpr ByteVector kGroupTails = unit_tails(group_index);
 constexpr ByteVector kPairHeads = unit_heads(pair_index);
 constexpr ByteVector kPairTails = unit_tails(pair_index);
 constexpr ByteVector kHeadBitOffsets = head_bit_offsets();
-constexpr ByteVector kByteRamp = byte_ramp();
 
 // Output bytes 0..2 and 4..6 of every 64-bit lane come from the multishift.
 constexpr __mmask64 kHeadBytes = 0x7777777777777777;
@@ -137,10 +130,11 @@ class Group16 {
   static constexpr int kDstGroupBytes = 64;
 
   static Group load(const uint8_t* src) { return load_group(src); }
-  void store(const Group& g, uint8_t* dst) const {
+  template <class Out>
+  void store(const Group& g, Out& out) const {
     const __m512i units = _mm512_permutex2var_epi8(g.low, unit_per_lane_, g.high);
     const __m512i words = _mm512_multishift_epi64_epi8(word_bit_offsets_, units);
-    _mm512_storeu_si512(dst, _mm512_and_si512(words, sample_bits_));
+    out.put(_mm512_and_si512(words, sample_bits_));
   }
 
  private:
@@ -156,18 +150,19 @@ class To8 {
   static constexpr int kDstGroupBytes = 32;
 
   // One group fills 64-bit lanes 0..3; the upper half of the result is not stored.
-  void one(const uint8_t* src, uint8_t* dst) const {
+  template <class Out>
+  void one(const uint8_t* src, Out& out) const {
     const Group g = load_group(src);
     const __m512i heads = _mm512_permutex2var_epi8(g.low, group_heads_, g.high);
     const __m512i tails = _mm512_permutex2var_epi8(g.low, group_tails_, g.high);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
-                        _mm512_castsi512_si256(bytes(heads, tails)));
+    out.put(_mm512_castsi512_si256(bytes(heads, tails)));
   }
-  void wide(const uint8_t* src, uint8_t* dst) const {
+  template <class Out>
+  void wide(const uint8_t* src, Out& out) const {
     const Pair p = load_pair(src);
     const __m512i heads = _mm512_permutex2var_epi8(p.low, pair_heads_, p.high);
     const __m512i tails = _mm512_permutex2var_epi8(p.low, pair_tails_, p.high);
-    _mm512_storeu_si512(dst, bytes(heads, tails));
+    out.put(bytes(heads, tails));
   }
 
  private:
@@ -185,34 +180,28 @@ class To8 {
 
 extern "C" {
 
+using quendral::x86::convert_rows;
+using quendral::x86::OrdinaryStores;
+using Streaming = quendral::x86::StreamingStores<quendral::x86::Avx512>;
+
 void convert10to16_avx512(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
                           ptrdiff_t dst_skip) {
-  quendral::x86::convert_rows(To16(), src, dst, width, rows, src_skip, dst_skip);
+  convert_rows<OrdinaryStores>(To16(), src, dst, width, rows, src_skip, dst_skip);
 }
 
 void convert10to8_avx512(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
                          ptrdiff_t dst_skip) {
-  quendral::x86::convert_rows(To8(), src, dst, width, rows, src_skip, dst_skip);
+  convert_rows<OrdinaryStores>(To8(), src, dst, width, rows, src_skip, dst_skip);
 }
 
-void stream_lines_avx512(uint8_t* to, const uint8_t* from, size_t lines) {
-  const uintptr_t shift = reinterpret_cast<uintptr_t>(from) % 64;
-  if (shift == 0) {
-    quendral::x86::stream_lines<__m512i>(to, from, lines);
-    return;
-  }
-  // Each line a byte permute of the two aligned lines it straddles (both of which the
-  // caller's buffer holds), which costs less than a load across two lines.
-  const __m512i* in = reinterpret_cast<const __m512i*>(from - shift);
-  __m512i* out = reinterpret_cast<__m512i*>(to);
-  const __m512i index =
-      _mm512_add_epi8(load_constant(kByteRamp), _mm512_set1_epi8(static_cast<char>(shift)));
-  __m512i low = _mm512_load_si512(in);
-  for (size_t i = 0; i < lines; ++i) {
-    const __m512i high = _mm512_load_si512(in + i + 1);
-    _mm512_stream_si512(out + i, _mm512_permutex2var_epi8(low, index, high));
-    low = high;
-  }
+void convert10to16_avx512_streaming(const uint8_t* src, uint8_t* dst, int width, int rows,
+                                    ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+  convert_rows<Streaming>(To16(), src, dst, width, rows, src_skip, dst_skip);
+}
+
+void convert10to8_avx512_streaming(const uint8_t* src, uint8_t* dst, int width, int rows,
+                                   ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+  convert_rows<Streaming>(To8(), src, dst, width, rows, src_skip, dst_skip);
 }
 
 }  // extern "C"

@@ -19,9 +19,6 @@ namespace {
 inline __m128i load16(const uint8_t* src) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
 }
-inline void store16(uint8_t* dst, __m128i v) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
-}
 
 // A group's 32 samples, eight to a register in chunk order, each as sample x 64 plus the
 // bits of the next sample above it (only the top ten bits are the sample's).
@@ -59,12 +56,10 @@ class To16 {
   static constexpr int kWideGroups = 1;
   static constexpr int kDstGroupBytes = 64;
 
-  void wide(const uint8_t* src, uint8_t* dst) const {
+  template <class Out>
+  void wide(const uint8_t* src, Out& out) const {
     const Words w = words_.scaled(src);
-    store16(dst, words_.keep_sample_bits(w.chunk[0]));
-    store16(dst + 16, words_.keep_sample_bits(w.chunk[1]));
-    store16(dst + 32, words_.keep_sample_bits(w.chunk[2]));
-    store16(dst + 48, words_.keep_sample_bits(w.chunk[3]));
+    for (const __m128i chunk : w.chunk) out.put(words_.keep_sample_bits(chunk));
   }
 
  private:
@@ -76,10 +71,11 @@ class To8 {
   static constexpr int kWideGroups = 1;
   static constexpr int kDstGroupBytes = 32;
 
-  void wide(const uint8_t* src, uint8_t* dst) const {
+  template <class Out>
+  void wide(const uint8_t* src, Out& out) const {
     const Words w = words_.scaled(src);
-    store16(dst, _mm_packus_epi16(high_bytes(w.chunk[0]), high_bytes(w.chunk[1])));
-    store16(dst + 16, _mm_packus_epi16(high_bytes(w.chunk[2]), high_bytes(w.chunk[3])));
+    out.put(_mm_packus_epi16(high_bytes(w.chunk[0]), high_bytes(w.chunk[1])));
+    out.put(_mm_packus_epi16(high_bytes(w.chunk[2]), high_bytes(w.chunk[3])));
   }
 
  private:
@@ -92,18 +88,28 @@ class To8 {
 
 extern "C" {
 
+using quendral::x86::convert_rows;
+using quendral::x86::OrdinaryStores;
+using Streaming = quendral::x86::StreamingStores<quendral::x86::Sse>;
+
 void convert10to16_ssse3(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
                          ptrdiff_t dst_skip) {
-  quendral::x86::convert_rows(To16(), src, dst, width, rows, src_skip, dst_skip);
+  convert_rows<OrdinaryStores>(To16(), src, dst, width, rows, src_skip, dst_skip);
 }
 
 void convert10to8_ssse3(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
                         ptrdiff_t dst_skip) {
-  quendral::x86::convert_rows(To8(), src, dst, width, rows, src_skip, dst_skip);
+  convert_rows<OrdinaryStores>(To8(), src, dst, width, rows, src_skip, dst_skip);
 }
 
-void stream_lines_ssse3(uint8_t* to, const uint8_t* from, size_t lines) {
-  quendral::x86::stream_lines<__m128i>(to, from, lines);
+void convert10to16_ssse3_streaming(const uint8_t* src, uint8_t* dst, int width, int rows,
+                                   ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+  convert_rows<Streaming>(To16(), src, dst, width, rows, src_skip, dst_skip);
+}
+
+void convert10to8_ssse3_streaming(const uint8_t* src, uint8_t* dst, int width, int rows,
+                                  ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+  convert_rows<Streaming>(To8(), src, dst, width, rows, src_skip, dst_skip);
 }
 
 }  // extern "C"

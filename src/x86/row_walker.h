@@ -1,27 +1,35 @@
-// The row loop of the x86 kernels, and their non-temporal line copy, shared by every
-// instruction set.
+// The row loop of the x86 kernels and its two store policies, shared by every instruction
+// set.
 //
 // A kernel supplies a Step: an object holding its constants in registers, made once per
 // call, with
 //   static constexpr int kWideGroups;      groups converted by wide() (1, 2, ...)
 //   static constexpr int kDstGroupBytes;   output bytes of one group (64 or 32)
-//   void wide(const uint8_t* src, uint8_t* dst) const;  kWideGroups groups
-//   void one(const uint8_t* src, uint8_t* dst) const;   a single group (if kWideGroups > 1)
+//   void wide(const uint8_t* src, Out& out) const;  kWideGroups groups
+//   void one(const uint8_t* src, Out& out) const;   a single group (if kWideGroups > 1)
 // Each function reads only the 40 bytes of each group it converts (a wide step reads its
-// groups' bytes and nothing past them). A kernel whose group is a load() and a store()
-// gets one() and wide() from TwoGroups.
+// groups' bytes and nothing past them) and hands its output, in ascending order, to
+// out.put(). A kernel whose group is a load() and a store() gets one() and wide() from
+// TwoGroups.
+//
+// The output goes through a store policy: OrdinaryStores, or StreamingStores, which write
+// whole aligned blocks with non-temporal stores whatever the destination's alignment, each
+// block realigned in registers from the two outputs it straddles, and only the partial
+// blocks at the two ends of a run of output (a row, or rows without gaps between them) with
+// ordinary stores. Non-temporal stores are weakly ordered: the caller fences them.
 //
 // Every file that includes this header is compiled for its own instruction set, so all
 // that is defined here has internal linkage (the unnamed namespace): each file gets its
 // own copy. Were it inline with external linkage, a build that does not inline it (-O0)
 // would leave one weak definition per file, and the linker would keep one of them for all:
-// an AVX-512 copy of stream_lines() run by the AVX2 kernels on a CPU without AVX-512.
+// an AVX-512 copy of a store policy run by the AVX2 kernels on a CPU without AVX-512.
 #ifndef QUENDRAL_X86_ROW_WALKER_H
 #define QUENDRAL_X86_ROW_WALKER_H
 
 #include <immintrin.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "../geometry.h"
 
@@ -31,76 +39,243 @@ namespace {
 
 // The steps of a Group that converts one group as
 //   Loaded load(const uint8_t* src) const;            all 40 bytes of the group
-//   void store(const Loaded&, uint8_t* dst) const;    its kDstGroupBytes output bytes
+//   void store(const Loaded&, Out& out) const;        its kDstGroupBytes output bytes
 // TwoGroups loads both groups of a wide step before it stores either.
 template <class Group>
 class TwoGroups : public Group {
  public:
   static constexpr int kWideGroups = 2;
-  void one(const uint8_t* src, uint8_t* dst) const { this->store(this->load(src), dst); }
-  void wide(const uint8_t* src, uint8_t* dst) const {
+  template <class Out>
+  void one(const uint8_t* src, Out& out) const {
+    this->store(this->load(src), out);
+  }
+  template <class Out>
+  void wide(const uint8_t* src, Out& out) const {
     const auto first = this->load(src);
     const auto second = this->load(src + kGroupBytes);
-    this->store(first, dst);
-    this->store(second, dst + Group::kDstGroupBytes);
+    this->store(first, out);
+    this->store(second, out);
   }
 };
 
 // The groups of one row: wide steps while they fit, then single groups, so that the end
 // of a row never takes a byte past the row.
-template <class Step>
-inline void convert_row(const Step& step, const uint8_t*& src, uint8_t*& dst, int groups) {
+template <class Step, class Out>
+inline void convert_row(const Step& step, const uint8_t*& src, Out& out, int groups) {
   for (; groups >= Step::kWideGroups; groups -= Step::kWideGroups) {
-    step.wide(src, dst);
+    step.wide(src, out);
     src += Step::kWideGroups * kGroupBytes;
-    dst += Step::kWideGroups * Step::kDstGroupBytes;
   }
   if constexpr (Step::kWideGroups > 1) {
     for (; groups > 0; --groups) {
-      step.one(src, dst);
+      step.one(src, out);
       src += kGroupBytes;
-      dst += Step::kDstGroupBytes;
     }
   }
 }
 
-// The rows kernel of kernels.h around one Step.
-template <class Step>
+// The rows kernel of kernels.h around one Step and a store policy made on `dst`.
+template <class Out, class Step>
 inline void convert_rows(const Step& step, const uint8_t* src, uint8_t* dst, int width, int rows,
                          ptrdiff_t src_skip, ptrdiff_t dst_skip) {
   const int groups = width / kGroupSamples;
+  Out out(dst, static_cast<size_t>(groups) * Step::kDstGroupBytes);
   for (;;) {
-    convert_row(step, src, dst, groups);
+    convert_row(step, src, out, groups);
     if (--rows <= 0) break;
     src += src_skip;
-    dst += dst_skip;
+    out.skip(dst_skip);
   }
+  out.finish();
 }
 
-// One register's load and non-temporal store (which needs an address aligned to the
-// register's size). Overloads, so that a file compiled without a register size never
-// compiles its instructions.
-inline __m128i load(const __m128i* p) { return _mm_loadu_si128(p); }
-inline void stream(__m128i* p, __m128i v) { _mm_stream_si128(p, v); }
+inline void store_unaligned(uint8_t* dst, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
+}
 #if defined(__AVX2__)
-inline __m256i load(const __m256i* p) { return _mm256_loadu_si256(p); }
-inline void stream(__m256i* p, __m256i v) { _mm256_stream_si256(p, v); }
+inline void store_unaligned(uint8_t* dst, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
+}
 #endif
 #if defined(__AVX512F__)
-inline __m512i load(const __m512i* p) { return _mm512_loadu_si512(p); }
-inline void stream(__m512i* p, __m512i v) { _mm512_stream_si512(p, v); }
+inline void store_unaligned(uint8_t* dst, __m512i v) { _mm512_storeu_si512(dst, v); }
 #endif
 
-// The stream_lines kernel of kernels.h with registers of type Vector.
-template <typename Vector>
-inline void stream_lines(uint8_t* to, const uint8_t* from, size_t lines) {
-  constexpr size_t kPerLine = 64 / sizeof(Vector);
-  Vector* out = reinterpret_cast<Vector*>(to);
-  const Vector* in = reinterpret_cast<const Vector*>(from);
-  for (size_t i = 0; i < lines * kPerLine; i += kPerLine) {
-    for (size_t k = 0; k < kPerLine; ++k) stream(out + i + k, load(in + i + k));
+class OrdinaryStores {
+ public:
+  OrdinaryStores(uint8_t* dst, size_t) : at_(dst) {}
+  template <class Vector>
+  void put(Vector v) {
+    store_unaligned(at_, v);
+    at_ += sizeof(Vector);
+  }
+  void skip(ptrdiff_t bytes) { at_ += bytes; }
+  void finish() {}
+
+ private:
+  uint8_t* at_;
+};
+
+// Copies `bytes` (0 to 63) bytes with a few moves, overlapping inside the range.
+inline void copy_short(uint8_t* to, const uint8_t* from, size_t bytes) {
+  for (size_t size = 32; size >= 1; size /= 2) {
+    if (bytes >= size) {
+      memcpy(to, from, size);
+      memcpy(to + bytes - size, from + bytes - size, size);
+      return;
+    }
   }
 }
+
+// The registers StreamingStores realigns and streams: the 16 bytes of an SSE register,
+// with byte shuffles, or (AVX-512 VBMI) a whole 64-byte line, with a two-register permute.
+// Realigner r(shift) gives r.join(a, b): the last `shift` bytes of a, then the first
+// kBytes - shift bytes of b.
+struct Sse {
+  using Vector = __m128i;
+  static constexpr size_t kBytes = 16;
+  explicit Sse(size_t shift) {
+    alignas(16) uint8_t from_a[16], from_b[16];
+    for (size_t i = 0; i < 16; ++i) {
+      from_a[i] = static_cast<uint8_t>(i < shift ? 16 - shift + i : 0x80);  // 0x80: zero
+      from_b[i] = static_cast<uint8_t>(i < shift ? 0x80 : i - shift);
+    }
+    from_a_ = _mm_load_si128(reinterpret_cast<const __m128i*>(from_a));
+    from_b_ = _mm_load_si128(reinterpret_cast<const __m128i*>(from_b));
+  }
+  __m128i join(__m128i a, __m128i b) const {
+    return _mm_or_si128(_mm_shuffle_epi8(a, from_a_), _mm_shuffle_epi8(b, from_b_));
+  }
+  static void stream(uint8_t* to, __m128i v) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to), v);
+  }
+  // Bytes [first, first + count) of v to `to`, with ordinary stores.
+  static void store_part(uint8_t* to, __m128i v, size_t first, size_t count) {
+    alignas(16) uint8_t bytes[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(bytes), v);
+    copy_short(to, bytes + first, count);
+  }
+  __m128i from_a_, from_b_;
+};
+
+#if defined(__AVX512VBMI__)
+struct Avx512 {
+  using Vector = __m512i;
+  static constexpr size_t kBytes = 64;
+  explicit Avx512(size_t shift)
+      : index_(_mm512_add_epi8(
+            _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46,
+                            45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28,
+                            27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10,
+                            9, 8, 7, 6, 5, 4, 3, 2, 1, 0),
+            _mm512_set1_epi8(static_cast<char>(64 - shift)))) {}
+  __m512i join(__m512i a, __m512i b) const { return _mm512_permutex2var_epi8(a, index_, b); }
+  static void stream(uint8_t* to, __m512i v) {
+    _mm512_stream_si512(reinterpret_cast<__m512i*>(to), v);
+  }
+  static void store_part(uint8_t* to, __m512i v, size_t first, size_t count) {
+    // Bytes moved down to the start, then a byte-masked store of `count` of them.
+    const __m512i down = _mm512_permutexvar_epi8(
+        _mm512_add_epi8(
+            _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46,
+                            45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28,
+                            27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10,
+                            9, 8, 7, 6, 5, 4, 3, 2, 1, 0),
+            _mm512_set1_epi8(static_cast<char>(first))),
+        v);
+    const __mmask64 mask = count == 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1;
+    _mm512_mask_storeu_epi8(to, mask, down);
+  }
+  __m512i index_;
+};
+#endif
+
+template <class Register>
+class StreamingStores {
+ public:
+  static constexpr size_t kBytes = Register::kBytes;
+  using Vector = typename Register::Vector;
+
+  // `row_bytes`: the output of each row, for fetching the lines at its ends.
+  StreamingStores(uint8_t* dst, size_t row_bytes) : row_bytes_(row_bytes), join_(0) { start(dst); }
+
+  // Output vector k of a run that begins `shift_` bytes into a block straddles blocks k
+  // and k + 1 (counted from the block the run begins in): block k + 1 begins with its
+  // last shift_ bytes, and is streamed once the next output completes it.
+  void put(Vector v) {
+    if (shift_ == 0) {
+      Register::stream(at_, v);
+    } else if (have_last_) {
+      Register::stream(at_ - shift_, join_.join(last_, v));
+    } else {  // the run's first block, of which it owns only the end
+      Register::store_part(at_, v, 0, kBytes - shift_);
+    }
+    last_ = v;
+    have_last_ = true;
+    at_ += kBytes;
+  }
+#if defined(__AVX2__) && !defined(__AVX512VBMI__)
+  void put(__m256i v) {  // as two SSE registers
+    put(_mm256_castsi256_si128(v));
+    put(_mm256_extracti128_si256(v, 1));
+  }
+#endif
+#if defined(__AVX512VBMI__)
+  // Half a line: only ever the last output of a row (an 8-bit row's odd last group). It
+  // ends the run; any output after it starts a new one.
+  void put(__m256i half) {
+    const __m512i v = _mm512_castsi256_si512(half);
+    if (shift_ == 0 || !have_last_) {
+      Register::store_part(at_, v, 0, 32);
+    } else {
+      // The last output's last shift_ bytes, then these 32: a whole block if they make one.
+      const __m512i block = join_.join(last_, v);
+      if (shift_ + 32 >= kBytes) {
+        Register::stream(at_ - shift_, block);
+        Register::store_part(at_ - shift_ + kBytes, v, kBytes - shift_, shift_ + 32 - kBytes);
+      } else {
+        Register::store_part(at_ - shift_, block, 0, shift_ + 32);
+      }
+    }
+    start(at_ + 32);
+  }
+#endif
+
+  // The next row, `bytes` past the end of this one: a run of its own unless it follows
+  // without a gap.
+  void skip(ptrdiff_t bytes) {
+    if (bytes == 0) return;
+    finish();
+    start(at_ + bytes);
+  }
+
+  // The last output's bytes in the run's last block.
+  void finish() {
+    if (have_last_ && shift_ != 0)
+      Register::store_part(at_ - shift_, last_, kBytes - shift_, shift_);
+    have_last_ = false;
+  }
+
+ private:
+  void start(uint8_t* run) {
+    // The lines at the run's ends are stored through the caches: fetched now, so that
+    // stores that miss do not hold up the streamed ones after them.
+    __builtin_prefetch(run, 1);
+    __builtin_prefetch(run + row_bytes_ - 1, 1);
+    at_ = run;
+    shift_ = reinterpret_cast<uintptr_t>(run) % kBytes;
+    last_ = Vector{};
+    have_last_ = false;
+    if (shift_ != 0) join_ = Register(shift_);
+  }
+
+  const size_t row_bytes_;
+  Register join_;
+  uint8_t* at_;   // where the next output goes
+  size_t shift_;  // the run's first byte, from the start of its block
+  Vector last_;
+  bool have_last_;  // last_ holds output whose last shift_ bytes are not written yet
+};
 
 }  // namespace
 }  // namespace x86
