@@ -59,7 +59,10 @@ class To16 {
   template <class Out>
   void wide(const uint8_t* src, Out& out) const {
     const Words w = words_.scaled(src);
-    for (const __m128i chunk : w.chunk) out.put(words_.keep_sample_bits(chunk));
+    out.put(words_.keep_sample_bits(w.chunk[0]));
+    out.put(words_.keep_sample_bits(w.chunk[1]));
+    out.put(words_.keep_sample_bits(w.chunk[2]));
+    out.put(words_.keep_sample_bits(w.chunk[3]));
   }
 
  private:

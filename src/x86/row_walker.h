@@ -79,7 +79,7 @@ template <class Out, class Step>
 inline void convert_rows(const Step& step, const uint8_t* src, uint8_t* dst, int width, int rows,
                          ptrdiff_t src_skip, ptrdiff_t dst_skip) {
   const int groups = width / kGroupSamples;
-  Out out(dst, static_cast<size_t>(groups) * Step::kDstGroupBytes);
+  Out out(dst);
   for (;;) {
     convert_row(step, src, out, groups);
     if (--rows <= 0) break;
@@ -103,7 +103,7 @@ inline void store_unaligned(uint8_t* dst, __m512i v) { _mm512_storeu_si512(dst, 
 
 class OrdinaryStores {
  public:
-  OrdinaryStores(uint8_t* dst, size_t) : at_(dst) {}
+  explicit OrdinaryStores(uint8_t* dst) : at_(dst) {}
   template <class Vector>
   void put(Vector v) {
     store_unaligned(at_, v);
@@ -196,8 +196,7 @@ class StreamingStores {
   static constexpr size_t kBytes = Register::kBytes;
   using Vector = typename Register::Vector;
 
-  // `row_bytes`: the output of each row, for fetching the lines at its ends.
-  StreamingStores(uint8_t* dst, size_t row_bytes) : row_bytes_(row_bytes), join_(0) { start(dst); }
+  explicit StreamingStores(uint8_t* dst) : join_(0) { start(dst); }
 
   // Output vector k of a run that begins `shift_` bytes into a block straddles blocks k
   // and k + 1 (counted from the block the run begins in): block k + 1 begins with its
@@ -258,10 +257,6 @@ class StreamingStores {
 
  private:
   void start(uint8_t* run) {
-    // The lines at the run's ends are stored through the caches: fetched now, so that
-    // stores that miss do not hold up the streamed ones after them.
-    __builtin_prefetch(run, 1);
-    __builtin_prefetch(run + row_bytes_ - 1, 1);
     at_ = run;
     shift_ = reinterpret_cast<uintptr_t>(run) % kBytes;
     last_ = Vector{};
@@ -269,7 +264,6 @@ class StreamingStores {
     if (shift_ != 0) join_ = Register(shift_);
   }
 
-  const size_t row_bytes_;
   Register join_;
   uint8_t* at_;   // where the next output goes
   size_t shift_;  // the run's first byte, from the start of its block
