@@ -18,7 +18,7 @@ constexpr int kGroupBytes = 40;
 // is written through the caches, where the next stage can find it. A quarter of a 32 MB
 // last-level cache: a larger output, with the source passing through the same cache,
 // is mostly evicted before anyone reads it, and streaming it is far faster (see the
-// Performance section of the README).
+// Performance section of the documentation).
 constexpr int64_t kStreamingFrameBytes = QUENDRAL_STREAMING_BYTES;
 
 // Rows of a 4:2:0 frame: 1.5 x height, truncated toward zero. Above a height of
@@ -51,7 +51,8 @@ struct Geometry {
 };
 
 // Geometry for width > 0 and height > 0 (the callers refuse anything else).
-// `part` 1 and 2 select halves, 3 to 6 quarters, anything else the whole frame; slice k of
+// `part` 1 and 2 select halves, 3 to 6 quarters, anything else the whole frame
+// (QUENDRAL_PART_WHOLE_STREAMING with streaming stores whatever its size); slice k of
 // n converts rows floor(k R / n) to floor((k + 1) R / n) - 1, so the slices of any frame
 // tile it exactly, on whole rows.
 Geometry compute_geometry(int32_t width, int32_t height, int32_t src_stride, int32_t dst_stride,

@@ -82,13 +82,15 @@ bool writes_trail_reads(int64_t dst_from_src, const Geometry& g) {
 Route choose_route(const KernelSet& set, const uint8_t* src, const uint8_t* dst,
                    const Geometry& g) {
   const bool sixteen_bit = g.dst_sample_bytes == 2;
-  const convert_rows_fn in_order = sixteen_bit ? convert10to16_c : convert10to8_c;
-  if (g.slice_rows <= 0) return {in_order, in_order, false};
+  const convert_rows_fn group_by_group = sixteen_bit ? convert10to16_c : convert10to8_c;
+  if (g.slice_rows <= 0) return {group_by_group, group_by_group, false};
   const int64_t dst_from_src = distance(src, dst);
   const Span s = touched(g.src_offset, g.slice_rows, g.src_stride, g.src_row_bytes);
   const Span d = touched(dst_from_src + g.dst_offset, g.slice_rows, g.dst_stride, g.dst_row_bytes);
   const bool overlap = s.begin < d.end && d.begin < s.end;
-  if (overlap && !writes_trail_reads(dst_from_src, g)) return {in_order, in_order, false};
+  if (overlap && !writes_trail_reads(dst_from_src, g)) {
+    return {group_by_group, group_by_group, false};
+  }
   const convert_rows_fn kernel = sixteen_bit ? set.to16 : set.to8;
   const convert_rows_fn streaming = sixteen_bit ? set.to16_streaming : set.to8_streaming;
   if (g.streaming && streaming != nullptr) return {streaming, kernel, true};

@@ -26,8 +26,8 @@ Route choose_route(const KernelSet& set, const uint8_t* src, const uint8_t* dst,
 
 // Converts the rows that `g` selects, reading from `src` and writing to `dst` (the
 // pointers the caller passed, before any slice offset), along choose_route(): whole groups
-// straight through the kernel, a row's partial last group through the same kernel on a
-// zero-padded copy.
+// straight through the kernel, a row's partial last group through the set's kernel (with
+// ordinary stores) on a zero-padded copy; streamed stores are fenced before it returns.
 void convert_plane(const KernelSet& set, const uint8_t* src, uint8_t* dst, const Geometry& g);
 
 }  // namespace quendral
