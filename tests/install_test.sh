@@ -3,8 +3,9 @@
 # marker `<!-- install-test: NAME -->`) run as written, with only the prefix /opt/quendral
 # replaced by a scratch one: the release build installed from a copy of the tree, then
 # my_app (install/consumer.cc) built through the CMake package, through pkg-config from the
-# prefix moved elsewhere, and with the tree as a subdirectory; and the installed quendral
-# program finding the installed library.
+# prefix moved elsewhere, and with the tree as a subdirectory (the parent's install then
+# holds nothing of ours unless asked); and the installed quendral program finding the
+# installed library.
 #   install_test.sh SOURCE_DIR CXX_COMPILER [WITH_PROGRAM]
 set -uo pipefail
 source_dir=$(realpath "$1") cxx=$2 with_program=${3:-0}
@@ -81,6 +82,28 @@ foreach(target IN ITEMS kernel_tests gtest quendral quendral_bench convert_fuzz_
 endforeach()
 CHECK
 build_app subdirectory
+# Nor into the parent's install: its own program alone, unless it asks for ours.
+echo 'install(TARGETS my_app)' >>subdirectory/CMakeLists.txt
+# install_into BUILD PREFIX [CMAKE_ARGS...]: the parent configured with CMAKE_ARGS, built
+# and installed into PREFIX.
+install_into() {
+  cmake -S subdirectory -B "$1" "${@:3}" && cmake --build "$1" && cmake --install "$1" --prefix "$2"
+}
+# installs_only PREFIX FILE...: PREFIX holds these files and nothing else.
+installs_only() {
+  local prefix=$1 listed
+  shift
+  listed=$(cd "$prefix" && find . ! -type d | sort)
+  [ "$listed" = "$(printf './%s\n' "$@" | sort)" ] || { printf 'installed:\n%s\n' "$listed"; false; }
+}
+check "install the parent" install_into subdirectory/build "$work/parent"
+check "the parent's install holds its program alone" installs_only "$work/parent" bin/my_app
+check "install the parent with -DQUENDRAL_INSTALL=ON" \
+  install_into subdirectory/build "$work/parent-and-ours" -DQUENDRAL_INSTALL=ON
+for file in libquendralxxx.so quendralxxx.h quendralxxxConfig.cmake quendralxxx.pc my_app; do
+  check "-DQUENDRAL_INSTALL=ON installs $file" \
+    bash -c "find '$work/parent-and-ours' -name '$file' | grep -q ."
+done
 
 if [ "$with_program" = 1 ]; then
   check "the installed program runs from the moved prefix" "$prefix/bin/quendral" demo "$work/demo"
