@@ -4,8 +4,9 @@
 # QUENDRAL_FUZZ_SECONDS), armv7 and arm64 (g++), and armv7-clang and arm64-clang (clang with
 # its integrated assembler and lld, as the NDK builds), the ARM ones under qemu. First
 # installs from Debian's packages what the presets asked for need and the machine lacks.
-# Configure and build print nothing unless they fail (their logs are build/PRESET/*.log);
-# each preset ends with its time.
+# Each preset prints one line: its time and how many tests passed; a failing build shows the
+# end of its log, failing tests their output. The full logs stay in build/PRESET/
+# (configure.log, build.log, ctest-PRESET.log).
 #   scripts/test.sh [preset...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,22 +52,21 @@ for preset in "${presets[@]}"; do
 done
 install_missing
 
-jobs=$(build_jobs)
 duration() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
-times=()
 for preset in "${presets[@]}"; do
-  echo "=== $preset"
   start=$SECONDS
   configure=$preset
   [ "$preset" != valgrind ] || configure=host  # the host build, its tests under valgrind
-  build_preset "$configure"
+  build_preset "$configure" || { echo "$preset: the build failed (build/$configure/*.log)"; exit 1; }
   built=$SECONDS
-  ctest --preset "$preset" -j "${CTEST_PARALLEL_LEVEL:-$jobs}"
+  status=0
+  result=$(test_preset "$preset" "build/$configure/ctest-$preset.log") || status=$?
+  took="$(duration $((SECONDS - start))) (build $(duration $((built - start))), tests $(duration $((SECONDS - built))))"
+  printf '%s\n' "$result" | sed '$d'
+  printf '%-12s %s: %s\n' "$preset" "$took" "$(printf '%s\n' "$result" | tail -n 1)"
   # What the soak, the corpus replay and the fuzzer did, from the log ctest keeps.
   log=build/$configure/Testing/Temporary/LastTest.log
-  [ ! -f "$log" ] || grep -hE '^(soak seed|replayed [0-9]+ inputs|Done [0-9]+ runs|stat::number_of_executed_units)' "$log" || true
-  times+=("$preset $(duration $((SECONDS - start))) (build $(duration $((built - start))), tests $(duration $((SECONDS - built))))")
-  echo "--- $preset passed in ${times[-1]#"$preset "}"
+  [ ! -f "$log" ] || grep -hE '^(soak seed|replayed [0-9]+ inputs|Done [0-9]+ runs|stat::number_of_executed_units)' "$log" | sed 's/^/    /' || true
+  [ "$status" -eq 0 ] || { echo "$preset: tests failed (build/$configure/ctest-$preset.log)"; exit 1; }
 done
-echo "all presets passed:"
-printf '  %s\n' "${times[@]}"
+echo "all presets passed"
