@@ -46,8 +46,10 @@ endif()
 # Unwind information for every function of the library, so that a fault inside one (a
 # caller's buffer too short, say) shows the whole stack in a tombstone, a sanitizer report
 # or a profiler: a function's address must start an .eh_frame FDE that covers it (AArch64)
-# or an .ARM.exidx entry that unwinds (32-bit ARM; the library is linked with one entry
-# per function, so that each shows).
+# or an .ARM.exidx entry (32-bit ARM; the library is linked with one entry per function,
+# so that each shows) that unwinds. Only the compiler's run-time helpers (names that start
+# with "__", such as libgcc's 64-bit division, which is built without unwind tables) may
+# have an entry that says they cannot be unwound; they are listed.
 function(check_unwind_information)
   run(symbol_table ${READELF} -sW ${LIBRARY})
   # "  112: 00000559   172 FUNC    LOCAL  DEFAULT   11 name": defined functions only
@@ -78,15 +80,18 @@ function(check_unwind_information)
     # "0x3a8 <name>: 0x801eabb0", "0x880 <name>: @0x1564" or "0x114c <name+0x3d8>: 0x1 [cantunwind]"
     string(REGEX MATCHALL "\n0x[0-9a-f]+ <[^>]*>: [^\n]*" entries "${table}")
     set(starts)
+    set(cannot_unwind)
     foreach(entry IN LISTS entries)
       string(REGEX MATCH "0x([0-9a-f]+) " address "${entry}")
       math(EXPR start "0x${CMAKE_MATCH_1}")
-      if(NOT entry MATCHES "cantunwind")
-        list(APPEND starts ${start})
+      list(APPEND starts ${start})
+      if(entry MATCHES "cantunwind")
+        list(APPEND cannot_unwind ${start})
       endif()
     endforeach()
   endif()
   set(count 0)
+  set(helpers)
   foreach(function IN LISTS functions)
     string(REGEX MATCH "^([0-9a-f]+) +([0-9]+) .* ([^ ]+)$" function "${function}")
     set(name ${CMAKE_MATCH_3})
@@ -99,6 +104,12 @@ function(check_unwind_information)
       math(EXPR hex "${address}" OUTPUT_FORMAT HEXADECIMAL)
       message(FATAL_ERROR "${name} (at ${hex}): no unwind information starts there")
     endif()
+    if(address IN_LIST cannot_unwind)
+      if(NOT name MATCHES "^__")
+        message(FATAL_ERROR "${name}: its unwind entry says it cannot be unwound")
+      endif()
+      list(APPEND helpers ${name})
+    endif()
     if(ARCH STREQUAL "aarch64")
       math(EXPR function_end "${address} + ${size}")
       if(end_${address} LESS function_end)
@@ -108,6 +119,10 @@ function(check_unwind_information)
     math(EXPR count "${count} + 1")
   endforeach()
   message(STATUS "unwind information for all ${count} functions")
+  if(helpers)
+    list(JOIN helpers ", " helpers)
+    message(STATUS "run-time helpers that cannot be unwound: ${helpers}")
+  endif()
 endfunction()
 
 # The group loop of a kernel: the function disassembled by the cross binutils' objdump (the
