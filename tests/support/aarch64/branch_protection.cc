@@ -12,13 +12,12 @@
 // The tests show that both guards are on: an indirect call to an instruction that is not a
 // landing pad dies of SIGILL, in the program and in a library linked as the library is.
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <link.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -104,8 +103,7 @@ TEST(BranchProtection, AKernelCalledPastItsLandingPadFaults) {
   using Kernel = decltype(&convert10to16_neon);
   Kernel volatile at_entry = &convert10to16_neon;
   at_entry(src.data(), dst.data(), 32, 1, 0, 0);  // through its landing pad: runs
-  Kernel volatile past_entry =
-      reinterpret_cast<Kernel>(reinterpret_cast<uintptr_t>(kernel) + 4);
+  Kernel volatile past_entry = reinterpret_cast<Kernel>(reinterpret_cast<uintptr_t>(kernel) + 4);
   EXPECT_EXIT((no_core_file(), past_entry(src.data(), dst.data(), 32, 1, 0, 0), _exit(0)),
               testing::KilledBySignal(SIGILL), "");
 }
@@ -117,6 +115,7 @@ TEST(BranchProtection, ALibraryFunctionCalledPastItsLandingPadFaults) {
   const Probe probe = reinterpret_cast<Probe>(dlsym(library, "bti_probe"));
   ASSERT_NE(probe, nullptr) << dlerror();
   ASSERT_TRUE(is_landing_pad(instruction_at(reinterpret_cast<const void*>(probe), 0)));
+  ASSERT_FALSE(is_landing_pad(instruction_at(reinterpret_cast<const void*>(probe), 1)));
   Probe volatile at_entry = probe;
   EXPECT_EQ(at_entry(), 1);
   Probe volatile past_entry = reinterpret_cast<Probe>(reinterpret_cast<uintptr_t>(probe) + 4);
