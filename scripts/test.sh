@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Configures, builds and tests every preset: host, asan, tsan, valgrind (the host build's
 # tests under valgrind memcheck), fuzz (the corpus and a bounded libFuzzer run, 60 s or
-# QUENDRAL_FUZZ_SECONDS), armv7 and arm64 (g++), and armv7-clang and arm64-clang (clang with
-# its integrated assembler and lld, as the NDK builds), the ARM ones under qemu. First
-# installs from Debian's packages what the presets asked for need and the machine lacks.
+# QUENDRAL_FUZZ_SECONDS), armv7 and arm64 (g++), armv7-clang and arm64-clang (clang with
+# its integrated assembler and lld, as the NDK builds), and arm64-bti and arm64-clang-bti
+# (those two with branch protection, the tests with BTI enforced), the ARM ones under
+# qemu. First installs from Debian's packages what the presets asked for need and the
+# machine lacks.
 # Each preset prints one line: its time and how many tests passed; a failing build shows the
 # end of its log, failing tests their output. The full logs stay in build/PRESET/
 # (configure.log, build.log, ctest-PRESET.log).
@@ -11,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(host asan tsan valgrind fuzz armv7 arm64 armv7-clang arm64-clang)
+all=(host asan tsan valgrind fuzz armv7 arm64 armv7-clang arm64-clang arm64-bti arm64-clang-bti)
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=("${all[@]}")
 
@@ -35,15 +37,15 @@ for preset in "${presets[@]}"; do
       need_command arm-linux-gnueabihf-g++ g++-arm-linux-gnueabihf
       need_command qemu-arm qemu-user
       ;;&
-    arm64 | arm64-clang)
+    arm64 | arm64-clang | arm64-bti | arm64-clang-bti)
       need_command aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
       need_command qemu-aarch64 qemu-user
       ;;&
-    *-clang)
+    *-clang | *-clang-bti)
       need_command clang clang
       need_command ld.lld lld
       ;;
-    armv7 | arm64) ;;
+    armv7 | arm64 | arm64-bti) ;;
     *)
       echo "unknown preset: $preset (the presets are: ${all[*]})" >&2
       exit 2
