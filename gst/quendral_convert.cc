@@ -1,6 +1,7 @@
 // quendralconvert: GStreamer's NV12_10LE40 (the library's packed 10-bit 4:2:0 layout) to
 // P010_10LE or NV12, whichever downstream takes, through the library's plane functions;
-// the frame is cut into slices on the element's own threads.
+// the frame is cut into slices on the element's own threads. NV12 keeps the top eight bits
+// of each sample, truncated, as videoconvert does with dither=none (its default dithers).
 #include <gst/gst.h>
 #include <gst/video/video.h>
 #include <quendralxxx.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <system_error>
 
 #include "slice_pool.h"
@@ -59,6 +61,34 @@ gint64 row_bytes(GstVideoFormat format, gint64 samples) {
     case GST_VIDEO_FORMAT_P010_10LE: return 2 * samples;
     default: return samples;  // NV12
   }
+}
+
+// What of `buffer`'s video meta disagrees with `info` (its size, format or number of planes),
+// or "" when nothing does or it has none. GstVideoFilter would map such a buffer as the meta
+// describes it, or refuse it with no more than a warning and push the output buffer as it
+// found it.
+std::string meta_disagreement(GstBuffer* buffer, const GstVideoInfo* info) {
+  const GstVideoMeta* meta = gst_buffer_get_video_meta(buffer);
+  std::string what;
+  if (!meta) return what;
+  const auto add = [&what](const std::string& disagreement) {
+    what += (what.empty() ? "" : ", ") + disagreement;
+  };
+  const gint64 width = meta->width, height = meta->height;  // unsigned in the meta
+  if (width != GST_VIDEO_INFO_WIDTH(info) || height != GST_VIDEO_INFO_HEIGHT(info)) {
+    add("size " + std::to_string(width) + "x" + std::to_string(height) + " for " +
+        std::to_string(GST_VIDEO_INFO_WIDTH(info)) + "x" +
+        std::to_string(GST_VIDEO_INFO_HEIGHT(info)));
+  }
+  if (meta->format != GST_VIDEO_INFO_FORMAT(info)) {
+    add(std::string("format ") + gst_video_format_to_string(meta->format) + " for " +
+        GST_VIDEO_INFO_NAME(info));
+  }
+  if (meta->n_planes != static_cast<guint>(GST_VIDEO_INFO_N_PLANES(info))) {
+    add("planes " + std::to_string(meta->n_planes) + " for " +
+        std::to_string(GST_VIDEO_INFO_N_PLANES(info)));
+  }
+  return what;
 }
 
 // Whether `buffer` holds every byte that converting the frame of `info` touches in it, laid
@@ -180,28 +210,53 @@ gboolean quendral_convert_set_info(GstVideoFilter* filter, GstCaps*, GstVideoInf
          GST_VIDEO_INFO_HEIGHT(in_info) == GST_VIDEO_INFO_HEIGHT(out_info);
 }
 
-// Checks both buffers before GstVideoFilter maps them: it would drop a short input buffer
-// with a warning, and would map a video meta's planes without looking at their extent.
-GstFlowReturn quendral_convert_transform(GstBaseTransform* trans, GstBuffer* in,
-                                         GstBuffer* out) {
-  GstVideoFilter* filter = GST_VIDEO_FILTER(trans);
-  if (filter->negotiated && !holds_frame(in, &filter->in_info)) {
-    GST_ELEMENT_ERROR(trans, STREAM, FORMAT, ("Input buffer too small for its caps"),
+// Whether both buffers hold the frames of the negotiated caps, with an element error when
+// not. Checked before GstVideoFilter maps them: for an input buffer that is short or whose
+// video meta disagrees with the caps it would pass on the output buffer unconverted, with
+// no more than a warning, and it maps a video meta's planes without looking at their
+// extent.
+bool convertible(GstVideoFilter* filter, GstBuffer* in, GstBuffer* out) {
+  std::string disagreement = meta_disagreement(in, &filter->in_info);
+  if (!disagreement.empty()) {
+    GST_ELEMENT_ERROR(filter, STREAM, FORMAT,
+                      ("Input buffer's video meta disagrees with its caps: %s",
+                       disagreement.c_str()),
+                      (nullptr));
+    return false;
+  }
+  disagreement = meta_disagreement(out, &filter->out_info);
+  if (!disagreement.empty()) {
+    GST_ELEMENT_ERROR(filter, STREAM, FAILED,
+                      ("Output buffer's video meta disagrees with its caps: %s",
+                       disagreement.c_str()),
+                      (nullptr));
+    return false;
+  }
+  if (!holds_frame(in, &filter->in_info)) {
+    GST_ELEMENT_ERROR(filter, STREAM, FORMAT, ("Input buffer too small for its caps"),
                       ("%" G_GSIZE_FORMAT "-byte buffer, %dx%d NV12_10LE40 frame%s",
                        gst_buffer_get_size(in), GST_VIDEO_INFO_WIDTH(&filter->in_info),
                        GST_VIDEO_INFO_HEIGHT(&filter->in_info),
                        gst_buffer_get_video_meta(in) ? " at its video meta's strides and offsets"
                                                      : ""));
-    return GST_FLOW_ERROR;
+    return false;
   }
-  if (filter->negotiated && !holds_frame(out, &filter->out_info)) {
-    GST_ELEMENT_ERROR(trans, STREAM, FAILED, ("Output buffer too small for its caps"),
+  if (!holds_frame(out, &filter->out_info)) {
+    GST_ELEMENT_ERROR(filter, STREAM, FAILED, ("Output buffer too small for its caps"),
                       ("%" G_GSIZE_FORMAT "-byte buffer for a %dx%d %s frame",
                        gst_buffer_get_size(out), GST_VIDEO_INFO_WIDTH(&filter->out_info),
                        GST_VIDEO_INFO_HEIGHT(&filter->out_info),
                        GST_VIDEO_INFO_NAME(&filter->out_info)));
-    return GST_FLOW_ERROR;
+    return false;
   }
+  return true;
+}
+
+// A buffer before the caps are negotiated goes on to GstVideoFilter, which reports it.
+GstFlowReturn quendral_convert_transform(GstBaseTransform* trans, GstBuffer* in,
+                                         GstBuffer* out) {
+  GstVideoFilter* filter = GST_VIDEO_FILTER(trans);
+  if (filter->negotiated && !convertible(filter, in, out)) return GST_FLOW_ERROR;
   return GST_BASE_TRANSFORM_CLASS(quendral_convert_parent_class)->transform(trans, in, out);
 }
 
@@ -271,8 +326,9 @@ void quendral_convert_class_init(QuendralConvertClass* klass) {
   gst_element_class_add_static_pad_template(element_class, &src_template);
   gst_element_class_set_static_metadata(
       element_class, "Packed 10-bit video converter", "Filter/Converter/Video",
-      "Converts NV12_10LE40 to P010_10LE (each sample x 64) or NV12 (each sample / 4), "
-      "exactly, at memory speed",
+      "Converts NV12_10LE40 to P010_10LE (each sample x 64) or NV12 (the top eight bits of "
+      "each sample, truncated: no rounding, no dither; the bytes of videoconvert dither=none, "
+      "not of videoconvert's default Bayer dither), exactly, at memory speed",
       "libquendralxxx developers");
 
   GstBaseTransformClass* trans_class = GST_BASE_TRANSFORM_CLASS(klass);

@@ -2,17 +2,20 @@
 # Configures, builds and tests every preset: host, asan, tsan, valgrind (the host build's
 # tests under valgrind memcheck), fuzz (the corpus and a bounded libFuzzer run, 60 s or
 # QUENDRAL_FUZZ_SECONDS), intsan (clang's integer-overflow sanitizers in trap mode, as
-# Android builds media modules), armv7 and arm64 (g++), and armv7-clang and arm64-clang
-# (clang with its integrated assembler and lld, as the NDK builds, and the integer-overflow
-# sanitizers), the ARM ones under qemu. First installs from Debian's packages what the
-# presets asked for need and the machine lacks.
-# Configure and build print nothing unless they fail (their logs are build/PRESET/*.log);
-# each preset ends with its time.
+# Android builds media modules), armv7 and arm64 (g++), armv7-clang and arm64-clang (clang
+# with its integrated assembler and lld, as the NDK builds, and the integer-overflow
+# sanitizers), and arm64-bti and arm64-clang-bti (those two with branch protection, the
+# tests with BTI enforced), the ARM ones under qemu. First installs from Debian's packages
+# what the presets asked for need and the machine lacks.
+# Each preset prints one line: its time and how many tests passed; a failing build shows the
+# end of its log, failing tests their output. The full logs stay in build/PRESET/
+# (configure.log, build.log, ctest-PRESET.log).
 #   scripts/test.sh [preset...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(host asan tsan valgrind fuzz intsan armv7 arm64 armv7-clang arm64-clang)
+all=(host asan tsan valgrind fuzz intsan armv7 arm64 armv7-clang arm64-clang arm64-bti
+  arm64-clang-bti)
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=("${all[@]}")
 
@@ -37,15 +40,15 @@ for preset in "${presets[@]}"; do
       need_command arm-linux-gnueabihf-g++ g++-arm-linux-gnueabihf
       need_command qemu-arm qemu-user
       ;;&
-    arm64 | arm64-clang)
+    arm64 | arm64-clang | arm64-bti | arm64-clang-bti)
       need_command aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
       need_command qemu-aarch64 qemu-user
       ;;&
-    *-clang)
+    *-clang | *-clang-bti)
       need_command clang clang
       need_command ld.lld lld
       ;;
-    armv7 | arm64) ;;
+    armv7 | arm64 | arm64-bti) ;;
     *)
       echo "unknown preset: $preset (the presets are: ${all[*]})" >&2
       exit 2
@@ -54,22 +57,21 @@ for preset in "${presets[@]}"; do
 done
 install_missing
 
-jobs=$(build_jobs)
 duration() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
-times=()
 for preset in "${presets[@]}"; do
-  echo "=== $preset"
   start=$SECONDS
   configure=$preset
   [ "$preset" != valgrind ] || configure=host  # the host build, its tests under valgrind
-  build_preset "$configure"
+  build_preset "$configure" || { echo "$preset: the build failed (build/$configure/*.log)"; exit 1; }
   built=$SECONDS
-  ctest --preset "$preset" -j "${CTEST_PARALLEL_LEVEL:-$jobs}"
+  status=0
+  result=$(test_preset "$preset" "build/$configure/ctest-$preset.log") || status=$?
+  took="$(duration $((SECONDS - start))) (build $(duration $((built - start))), tests $(duration $((SECONDS - built))))"
+  printf '%s\n' "$result" | sed '$d'
+  printf '%-12s %s: %s\n' "$preset" "$took" "$(printf '%s\n' "$result" | tail -n 1)"
   # What the soak, the corpus replay and the fuzzer did, from the log ctest keeps.
   log=build/$configure/Testing/Temporary/LastTest.log
-  [ ! -f "$log" ] || grep -hE '^(soak seed|replayed [0-9]+ inputs|Done [0-9]+ runs|stat::number_of_executed_units)' "$log" || true
-  times+=("$preset $(duration $((SECONDS - start))) (build $(duration $((built - start))), tests $(duration $((SECONDS - built))))")
-  echo "--- $preset passed in ${times[-1]#"$preset "}"
+  [ ! -f "$log" ] || grep -hE '^(soak seed|replayed [0-9]+ inputs|Done [0-9]+ runs|stat::number_of_executed_units)' "$log" | sed 's/^/    /' || true
+  [ "$status" -eq 0 ] || { echo "$preset: tests failed (build/$configure/ctest-$preset.log)"; exit 1; }
 done
-echo "all presets passed:"
-printf '  %s\n' "${times[@]}"
+echo "all presets passed"

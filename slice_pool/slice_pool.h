@@ -4,6 +4,7 @@
 #define QUENDRAL_SLICE_POOL_H
 
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -24,6 +25,10 @@ class SlicePool {
   SlicePool& operator=(const SlicePool&) = delete;
 
   int slices() const { return slices_; }
+  // Returns, or throws, only once every slice has returned or thrown, so that no thread
+  // still runs `job` after it: an exception from any slice comes out here, on the calling
+  // thread (the lowest-numbered slice's when several throw), and the pool stays usable.
+  // One run at a time.
   void run(const Job& job);
 
  private:
@@ -35,8 +40,10 @@ class SlicePool {
   std::condition_variable work_ready_;
   std::condition_variable work_done_;
   const Job* job_ = nullptr;
-  unsigned long round_ = 0;  // counts the jobs, so that a thread runs each one once
-  int running_ = 0;          // threads still on the current job
+  unsigned long round_ = 0;     // counts the jobs, so that a thread runs each one once
+  int running_ = 0;             // threads still on the current job
+  std::exception_ptr failure_;  // of the lowest-numbered thread slice that threw
+  int failed_slice_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

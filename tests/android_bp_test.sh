@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Android.bp as a platform tree reads it, without one: valid Blueprint (the syntax check
 # itself is tried on broken files first), unique module names, the licence a platform
-# tree requires, and every source file of the library and of the unit tests named.
+# tree requires, every module of the library fit for the media software-codec APEX, and
+# every source file of the library and of the unit tests named.
 #   android_bp_test.sh SOURCE_DIR TEST_SOURCE...   (test sources relative to SOURCE_DIR)
 set -uo pipefail
 source_dir=$(realpath "$1")
@@ -34,6 +35,9 @@ printf '%s\n' 'flags = ["-a"]' 'flags += ["-b"]' '/* two' 'lines */' \
   'cc_defaults { name: "d", cflags: flags + ["-c"], arch: { arm: { enabled: true, }, }, }' \
   >good.bp
 check "accepts variables, +, nested maps and trailing commas" syntax good.bp
+check "lists a module's properties" bash -c "
+  [ \"\$(awk -v properties=1 -f '$here/support/blueprint.awk' good.bp)\" = \"\$(printf '%s\\t%s\\t%s\\n' \\
+    d name d  d cflags flags  d cflags -c  d arch.arm.enabled true)\" ]"
 
 check "Android.bp is valid Blueprint" syntax "$bp"
 check "module names are unique" \
@@ -47,6 +51,50 @@ check "the licence module names the licence and its file" bash -c \
   "grep -A4 '^license {' '$bp' | grep -q 'name: \"libquendralxxx_license\"' &&
    grep -A4 '^license {' '$bp' | grep -q 'SPDX-license-identifier-Apache-2.0' &&
    grep -A4 '^license {' '$bp' | grep -q 'license_text: \[\"LICENSE\"\]'"
+
+# The library and every static library it is made of can go into the media software-codec
+# APEX, so that a codec there may depend on it: each is available to it, runs on its oldest
+# release (API 29) and is built with the integer-overflow sanitizer.
+properties=$(awk -v properties=1 -f "$here/support/blueprint.awk" "$bp")
+# set_by MODULE PROPERTY-REGEX: what the module itself sets.
+set_by() {
+  awk -F'\t' -v module="$1" -v property="^($2)\$" \
+    '$1 == module && $2 ~ property { print $3 }' <<<"$properties"
+}
+# values MODULE PROPERTY-REGEX: what the module sets, its defaults included.
+values() {
+  local defaults
+  set_by "$1" "$2"
+  for defaults in $(set_by "$1" defaults); do values "$defaults" "$2"; done
+}
+# library_modules MODULE: the module and the static libraries it takes in, on any
+# architecture, and theirs.
+library_modules() {
+  local library
+  echo "$1"
+  for library in $(values "$1" '(arch\.[a-z0-9_]+\.)?(whole_)?static_libs'); do
+    library_modules "$library"
+  done
+}
+# has MODULE PROPERTY VALUE: the module sets the property to, or lists in it, VALUE.
+has() { values "$1" "$2" | grep -qxF -- "$3"; }
+# runs_on MODULE API: the module's min_sdk_version is a release no newer than API.
+runs_on() {
+  local version
+  version=$(values "$1" min_sdk_version)
+  [[ $version =~ ^[0-9]+$ ]] && [ "$version" -le "$2" ] || { echo "min_sdk_version: '$version'"; false; }
+}
+modules=$(library_modules libquendralxxx | sort -u)
+check "the library is made of its objects and the three x86-64 kernel libraries" \
+  test "$(wc -l <<<"$modules")" -eq 5
+for module in $modules; do
+  for apex in //apex_available:platform com.android.media.swcodec; do
+    check "$module is available to $apex" has "$module" apex_available "$apex"
+  done
+  check "$module runs on API 29" runs_on "$module" 29
+  check "$module is built with the integer-overflow sanitizer" \
+    has "$module" 'sanitize\.integer_overflow' true
+done
 
 # Every file the library is built from, and every file of the unit tests with the
 # callee-saved register checks of each architecture.

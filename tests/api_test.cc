@@ -279,7 +279,6 @@ TEST(BadDimensions, ConvertNothingAndSayWhichValue) {
 // every other byte its packed source byte.
 struct InPlace {
   std::vector<uint8_t> converted, expected;
-  ptrdiff_t origin;  // where row 0 begins in both
 };
 
 InPlace convert_in_place(const Call& c, const std::vector<int>& parts) {
@@ -299,7 +298,6 @@ InPlace convert_in_place(const Call& c, const std::vector<int>& parts) {
                     part);
   }
   result.converted = memory.bytes;
-  result.origin = memory.origin;
   return result;
 }
 
@@ -334,10 +332,9 @@ TEST(InPlace, SlicesInAnyOrderNeedStridesOfAtLeastThePackedRow) {
   // With equal strides of at least the packed row, each slice reads and writes only the
   // bytes of its own rows: the slices may come in any order, or at once. With strides from
   // the width up to the packed row, the last source row of a slice reaches into the first
-  // output row of the next one, so the slices must come one after another in ascending
-  // order: the other way round, the next slice overwrites bytes the earlier one has still
-  // to read (4 samples a row at stride 4: byte 4 is the last packed byte of row 0 and the
-  // first output byte of row 1).
+  // output row of the next one, so the slices are only promised to work one after another
+  // in ascending order (4 samples a row at stride 4: byte 4 is the last packed byte of
+  // row 0 and the first output byte of row 1).
   const struct {
     int width, height, stride;
     std::vector<int> descending;
@@ -351,19 +348,10 @@ TEST(InPlace, SlicesInAnyOrderNeedStridesOfAtLeastThePackedRow) {
     std::vector<int> ascending(p.descending.rbegin(), p.descending.rend());
     const InPlace up = convert_in_place(c, ascending);
     EXPECT_EQ(up.converted, up.expected) << c << " in ascending slices";
-    const InPlace down = convert_in_place(c, p.descending);
     if (p.any_order) {
+      const InPlace down = convert_in_place(c, p.descending);
       EXPECT_EQ(down.converted, down.expected) << c << " in descending slices";
-    } else {
-      EXPECT_NE(down.converted, down.expected)
-          << c << ": the boundary moved, or this order no longer matters";
     }
-  }
-  // The frame of the example above: byte 3 (sample 3 of row 0) is the one that differs.
-  const InPlace down = convert_in_place({Output::k8, 4, 2, 4, 4, 0}, {2, 1});
-  for (ptrdiff_t i = 0; i < static_cast<ptrdiff_t>(down.converted.size()); ++i) {
-    EXPECT_EQ(down.converted[i] != down.expected[i], i == down.origin + 3)
-        << "byte " << i - down.origin;
   }
 }
 

@@ -1,8 +1,10 @@
 # Checks the built shared library the way Android's loader and a platform build see it:
 #   exactly the two functions exported, libc the only dependency, no text relocations,
-#   16 KB-aligned segments on 64-bit targets, and on 32-bit ARM and AArch64 the group
-#   loops of the NEON kernels within their instruction budgets (scripts/arm-cycles.sh
-#   gives their cycles on models of ARM cores).
+#   16 KB-aligned segments on 64-bit targets; on 32-bit ARM and AArch64 unwind information
+#   for every function, starting at its address, and group loops in the NEON kernels that
+#   do their work in NEON registers (scripts/arm-cycles.sh gives their cycles on models of
+#   ARM cores, against budgets).
+cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
 include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
 
 run(symbols ${NM} -D --defined-only ${LIBRARY})
@@ -41,12 +43,97 @@ if(POINTER_SIZE EQUAL 8)
   endforeach()
 endif()
 
+# Unwind information for every function of the library, so that a fault inside one (a
+# caller's buffer too short, say) shows the whole stack in a tombstone, a sanitizer report
+# or a profiler: a function's address must start an .eh_frame FDE that covers it (AArch64)
+# or an .ARM.exidx entry (32-bit ARM; the library is linked with one entry per function,
+# so that each shows) that unwinds. Only the compiler's run-time helpers (names that start
+# with "__", such as libgcc's 64-bit division, which is built without unwind tables) may
+# have an entry that says they cannot be unwound; they are listed.
+function(check_unwind_information)
+  run(symbol_table ${READELF} -sW ${LIBRARY})
+  # "  112: 00000559   172 FUNC    LOCAL  DEFAULT   11 name": defined functions only
+  string(REGEX MATCHALL "[0-9a-f]+ +[0-9]+ FUNC +[A-Z]+ +[A-Z]+ +[0-9]+ [^\n]+" functions
+    "${symbol_table}")
+  list(REMOVE_DUPLICATES functions)  # the exported ones are in .dynsym too
+  if(NOT functions)
+    message(FATAL_ERROR "no functions in the symbol table:\n${symbol_table}")
+  endif()
+  if(ARCH STREQUAL "aarch64")
+    run(frames ${READELF} --debug-dump=frames ${LIBRARY})
+    # "00000014 ... FDE cie=00000000 pc=0000000000000620..0000000000000720"
+    string(REGEX MATCHALL "pc=[0-9a-f]+\\.\\.[0-9a-f]+" ranges "${frames}")
+    set(starts)
+    foreach(range IN LISTS ranges)
+      string(REGEX MATCH "pc=([0-9a-f]+)\\.\\.([0-9a-f]+)" range "${range}")
+      math(EXPR start "0x${CMAKE_MATCH_1}")
+      math(EXPR end "0x${CMAKE_MATCH_2}")
+      list(APPEND starts ${start})
+      set(end_${start} ${end})
+    endforeach()
+    run(segments ${READELF} -lW ${LIBRARY})
+    if(NOT segments MATCHES "GNU_EH_FRAME")
+      message(FATAL_ERROR "no .eh_frame_hdr (PT_GNU_EH_FRAME), by which unwinders find FDEs")
+    endif()
+  else()
+    run(table ${READELF} -u ${LIBRARY})
+    # "0x3a8 <name>: 0x801eabb0", "0x880 <name>: @0x1564" or "0x114c <name+0x3d8>: 0x1 [cantunwind]"
+    string(REGEX MATCHALL "\n0x[0-9a-f]+ <[^>]*>: [^\n]*" entries "${table}")
+    set(starts)
+    set(cannot_unwind)
+    foreach(entry IN LISTS entries)
+      string(REGEX MATCH "0x([0-9a-f]+) " address "${entry}")
+      math(EXPR start "0x${CMAKE_MATCH_1}")
+      list(APPEND starts ${start})
+      if(entry MATCHES "cantunwind")
+        list(APPEND cannot_unwind ${start})
+      endif()
+    endforeach()
+  endif()
+  set(count 0)
+  set(helpers)
+  foreach(function IN LISTS functions)
+    string(REGEX MATCH "^([0-9a-f]+) +([0-9]+) .* ([^ ]+)$" function "${function}")
+    set(name ${CMAKE_MATCH_3})
+    set(size ${CMAKE_MATCH_2})
+    math(EXPR address "0x${CMAKE_MATCH_1}")
+    if(ARCH STREQUAL "arm")
+      math(EXPR address "${address} & ~1")  # a Thumb function's symbol has bit 0 set
+    endif()
+    if(NOT address IN_LIST starts)
+      math(EXPR hex "${address}" OUTPUT_FORMAT HEXADECIMAL)
+      message(FATAL_ERROR "${name} (at ${hex}): no unwind information starts there")
+    endif()
+    if(address IN_LIST cannot_unwind)
+      if(NOT name MATCHES "^__")
+        message(FATAL_ERROR "${name}: its unwind entry says it cannot be unwound")
+      endif()
+      list(APPEND helpers ${name})
+    endif()
+    if(ARCH STREQUAL "aarch64")
+      math(EXPR function_end "${address} + ${size}")
+      if(end_${address} LESS function_end)
+        message(FATAL_ERROR "${name}: its FDE ends before the function does")
+      endif()
+    endif()
+    math(EXPR count "${count} + 1")
+  endforeach()
+  message(STATUS "unwind information for all ${count} functions")
+  if(helpers)
+    list(JOIN helpers ", " helpers)
+    message(STATUS "run-time helpers that cannot be unwound: ${helpers}")
+  endif()
+endfunction()
+
 # The group loop of a kernel: the function disassembled by the cross binutils' objdump (the
 # clang presets use it too), the instructions from the target of its first backward branch
 # up to that branch (the row loop closes after it). A line reads
-# "  1c:\tbytes\tb.ne\t10 <f+0x10>".
-function(check_loop function budget)
-  run(disassembly ${OBJDUMP} -d --disassemble=${function} ${LIBRARY})
+# "  1c:\tbytes\tb.ne\t10 <f+0x10>". The loop must load, compute and store in NEON
+# registers (q, d or v): a kernel that lost its vector code converts right and slowly.
+# How many instructions it takes is printed; what that costs is scripts/arm-cycles.sh's
+# to judge, in cycles per sample.
+function(check_loop function)
+  run(disassembly ${OBJDUMP} -d --no-show-raw-insn --disassemble=${function} ${LIBRARY})
   string(REGEX MATCHALL "[^\n]+" lines "${disassembly}")
   set(loop_start -1)
   set(instructions)
@@ -69,32 +156,47 @@ function(check_loop function budget)
   endif()
   set(count 0)
   set(body "")
+  set(loads 0)
+  set(stores 0)
+  set(vector_operations 0)
   foreach(instruction IN LISTS instructions)
     string(REGEX MATCH "^[0-9]+" address "${instruction}")
-    if(NOT address LESS loop_start)
-      math(EXPR count "${count} + 1")
-      string(REGEX REPLACE "^[0-9]+:" "" line "${instruction}")
-      string(APPEND body "${line}\n")
+    if(address LESS loop_start)
+      continue()
+    endif()
+    math(EXPR count "${count} + 1")
+    string(REGEX REPLACE "^[0-9]+:" "" line "${instruction}")
+    string(APPEND body "${line}\n")
+    # "\tmnemonic\toperands": a NEON register is q0-q31, d0-d31 or v0-v31 (with a lane
+    # arrangement on AArch64, where q and d name whole registers in loads and stores).
+    if(NOT line MATCHES "^[^\t]*\t([a-z0-9.]+)[ \t]*([^@/]*)")
+      continue()
+    endif()
+    set(mnemonic ${CMAKE_MATCH_1})
+    set(operands "${CMAKE_MATCH_2}")
+    if(NOT operands MATCHES "(^|[^a-z0-9])[qdv][0-9]+")
+      continue()
+    endif()
+    if(mnemonic MATCHES "^v?(ld|ldr|ldp|ldu)")
+      math(EXPR loads "${loads} + 1")
+    elseif(mnemonic MATCHES "^v?(st|str|stp|stu)")
+      math(EXPR stores "${stores} + 1")
+    else()
+      math(EXPR vector_operations "${vector_operations} + 1")
     endif()
   endforeach()
-  if(count GREATER budget)
-    message(FATAL_ERROR "${function}: ${count} instructions in the group loop, budget ${budget}\n${body}")
-  endif()
-  foreach(mnemonic IN LISTS ARGN)
-    if(NOT body MATCHES "\t${mnemonic}")
-      message(FATAL_ERROR "${function}: the group loop has no ${mnemonic}\n${body}")
+  foreach(kind loads stores vector_operations)
+    if(${kind} EQUAL 0)
+      string(REPLACE "_" " " what ${kind})
+      message(FATAL_ERROR "${function}: no NEON ${what} in the group loop\n${body}")
     endif()
   endforeach()
-  message(STATUS "${function}: ${count} instructions in the group loop (budget ${budget})")
+  message(STATUS "${function}: ${count} instructions in the group loop (${loads} NEON loads, "
+    "${vector_operations} NEON operations, ${stores} NEON stores)")
 endfunction()
 
-# The group loops as they are, instructions per pass (one group, or two for the pair
-# kernels), so that a change that lengthens one shows here; each must also contain the
-# instructions that do its work.
-if(ARCH STREQUAL "arm")
-  check_loop(convert10to16_neon 42 vtbl vshl vbic vst1)
-  check_loop(convert10to8_neon 40 vtbl vshl vshrn vst1)
-elseif(ARCH STREQUAL "aarch64")
-  check_loop(convert10to16_neon 37 tbl ushl bic stp)
-  check_loop(convert10to8_neon 31 tbl ushl uzp2 stp)
+if(ARCH MATCHES "^(arm|aarch64)$")
+  check_unwind_information()
+  check_loop(convert10to16_neon)
+  check_loop(convert10to8_neon)
 endif()

@@ -17,13 +17,19 @@ no_leftovers() {
   left=$(find . -name '.*.quendral-*')
   if [ -z "$left" ]; then pass; else fail "$1: temporary left behind: $left"; fi
 }
+# Each refusal's command and status, "convert 3" ("program 2" for no command), which the
+# help must list.
+returned=()
 # refused NAME STATUS MESSAGE_REGEX OUTPUT -- COMMAND...: the command exits with STATUS,
 # says MESSAGE on stderr and leaves no OUTPUT (give "" when there is no file to look for).
 refused() {
   local name=$1 status=$2 message=$3 output=$4
   shift 5
   "$@" >stdout.txt 2>stderr.txt
-  local got=$?
+  local got=$? command
+  command=$(grep -oE "quendral'? (convert|pack|preview|demo|help)\b" <<<"$*" | head -n 1)
+  command=${command##* }
+  returned+=("${command:-program} $got")
   if [ "$got" -eq "$status" ]; then pass; else fail "$name: exit status $got, expected $status"; fi
   if grep -Eq -- "$message" stderr.txt; then pass; else
     fail "$name: stderr '$(cat stderr.txt)' does not match '$message'"
@@ -210,14 +216,14 @@ refused "preview of a file that is not whole frames" 3 \
 # says so instead of suggesting --frames, which would convert sheared pictures.
 head -c $((2 * 1710 * 1152)) /dev/zero >gst.1366x768.packed10
 head -c $((2 * 1708 * 723)) /dev/zero >gst.853x481.p010
-while read -r size file stride command; do
+while read -r size file stride output command; do
   refused "$command of GStreamer's frames" 3 \
     "$file is not a whole number of frames .*; it holds 2 whole frames of $size [a-z0-9]+ as GStreamer lays it out, $stride-byte rows \\([0-9]+ bytes each\\): pass --layout gst$" \
-    out.frames -- "$quendral" $command -s "$size" "$file" out.frames
+    "$output" -- "$quendral" $command -s "$size" "$file" "$output"
 done <<'CASES'
-1366x768 gst.1366x768.packed10 1710 convert --to p010
-853x481 gst.853x481.p010 1708 pack
-1366x768 gst.1366x768.packed10 1710 preview
+1366x768 gst.1366x768.packed10 1710 out.p010 convert --to p010
+853x481 gst.853x481.p010 1708 out.packed10 pack
+1366x768 gst.1366x768.packed10 1710 out.png preview
 CASES
 check "convert --layout gst of GStreamer's frames" \
   "$quendral" convert --layout gst -s 1366x768 --to p010 gst.1366x768.packed10 gst.p010
@@ -248,25 +254,71 @@ usage_refused "an empty OUTPUT" '^quendral: OUTPUT: an empty name; give a file, 
   "$quendral" convert -s 100x30 --to p010 missing.packed10 ''
 usage_refused "an empty INPUT" '^quendral: INPUT: an empty name' -- \
   "$quendral" pack -s 100x30 '' out.packed10
-usage_refused "an unknown command" "^quendral: unknown command 'bogus'; the commands are convert, pack, preview and demo$" -- \
+usage_refused "an unknown command" "^quendral: unknown command 'bogus'; the commands are convert, pack, preview, demo and help$" -- \
   "$quendral" bogus -s 100x30 seven.packed10 out.p010
 usage_refused "help for an unknown command" "unknown command 'bogus'" -- "$quendral" help bogus
 usage_refused "no command" '^quendral: no command given$' -- "$quendral"
 usage_refused "a missing option" '^quendral: --to is required$' -- \
   "$quendral" convert -s 100x30 seven.packed10 out.p010
+# preview writes PNG data: a name that says otherwise is refused, in any case of .png taken.
+usage_refused "a preview named .jpg" '^quendral: OUTPUT: preview writes PNG: give a name ending in \.png, or - for standard output, not out\.jpg$' -- \
+  "$quendral" preview -s 100x30 seven.packed10 out.jpg
+usage_refused "a preview with no extension" 'preview writes PNG' -- \
+  "$quendral" preview -s 100x30 seven.packed10 png
+check "a preview named .PNG" "$quendral" preview -s 100x30 seven.packed10 upper.PNG
+refused "two directories for the demo" 2 '^quendral: The following argument was not expected: b$' \
+  "" -- "$quendral" demo a b
+refused "a demo directory where a file is" 5 'cannot make the directory hand.packed10: a file is in the way' \
+  "" -- "$quendral" demo hand.packed10
 
-# --- Help: each command's, by --help or by `quendral help`, has examples and points to the
-# exit statuses, which the program's own help lists in full.
-"$quendral" --help >help.txt && grep -q '^4 the input cannot be read' help.txt && pass ||
-  fail "quendral --help: no exit statuses: $(cat help.txt)"
-for command in convert pack preview demo; do
+# --- A file of whole frames in the library's layout that is also whole frames of
+# GStreamer's (its dump of one 64x1 frame is three 80-byte rows, three library frames of
+# one row) is taken as asked, with a note that names --layout gst; nothing is noted where
+# only one layout fits.
+head -c 240 /dev/urandom >both.64x1
+"$quendral" convert -s 64x1 --to nv12 both.64x1 both.nv12 2>note.txt
+check "a file that fits both layouts: exit status $?" [ $? -eq 0 ]
+check "its note" grep -Eq '^quendral: note: both\.64x1 is taken as 3 whole frames of 64x1 packed10, 80-byte rows \(80 bytes each\); it is also 1 whole frame of 64x1 packed10 as GStreamer lays it out, 80-byte rows \(240 bytes each\): if it is a GStreamer dump, pass --layout gst$' \
+  note.txt
+check "its frames taken as asked" [ "$(stat -c %s both.nv12)" -eq 192 ]
+"$quendral" preview -s 64x1 --frame 2 both.64x1 both.png 2>note.txt
+check "preview: the note" grep -q '^quendral: note: both\.64x1 is taken as 3 whole frames.*pass --layout gst$' note.txt
+head -c 384 /dev/zero >both.p010
+"$quendral" pack -s 64x1 both.p010 both.packed10 2>note.txt
+check "pack: the note" grep -q '^quendral: note: both\.p010 is taken as 3 whole frames of 64x1 p010.*pass --layout gst$' note.txt
+"$quendral" convert --layout gst -s 64x1 --to nv12 both.64x1 both.nv12 2>note.txt
+check "no note with --layout gst" [ ! -s note.txt ]
+# Six library frames of 6x2 (24 bytes each) are not whole GStreamer frames (30 bytes).
+head -c 144 /dev/urandom >one-layout.6x2
+"$quendral" convert -s 6x2 --to p010 one-layout.6x2 one-layout.p010 2>note.txt
+check "no note where only one layout fits" [ ! -s note.txt ]
+
+# --- Help: the program's lists the commands, help among them, and every exit status; each
+# command's, by --help or by `quendral help`, has examples and its own exit statuses. All of
+# it fits 80 columns. (That every status a command returned above is listed in its help is
+# checked at the end.)
+# statuses_listed FILE: the numbers of the "Exit status:" paragraph of a help text.
+statuses_listed() {
+  sed -n '/^Exit status:/,$p' "$1" | tr '\n' ' ' | grep -oE '(status: |; )[0-9] ' | tr -dc '0-9 '
+}
+"$quendral" --help >help.txt
+check "quendral --help: every exit status" [ "$(statuses_listed help.txt | tr -d ' ')" = 012345 ]
+check "quendral --help: help among the commands" grep -q '^  help  ' help.txt
+for command in "" convert pack preview demo help; do
+  "$quendral" $command --help >help.txt
+  wide=$(awk 'length > 80' help.txt)
+  check "quendral $command --help fits 80 columns" [ -z "$wide" ]
+  [ -z "$wide" ] || printf '%s\n' "$wide"
+done
+for command in convert pack preview demo help; do
   "$quendral" help "$command" >help.txt || fail "quendral help $command: exit status $?"
   "$quendral" "$command" --help >dash-help.txt
   same "help $command and $command --help" help.txt dash-help.txt
   grep -q "^Usage: quendral $command" help.txt && grep -q "^Examples:" help.txt &&
-    grep -q "^  quendral $command " help.txt && grep -q "'quendral --help' lists every status" help.txt &&
-    ! grep -q 'the input cannot be read' help.txt && pass || fail "quendral help $command: $(cat help.txt)"
+    grep -q "^  quendral $command" help.txt && grep -q '^Exit status: 0 ' help.txt && pass ||
+    fail "quendral help $command: $(cat help.txt)"
 done
+check "quendral help: the program's help" cmp -s <("$quendral" help) <("$quendral" --help)
 refused "a missing input" 4 'cannot open input missing.packed10: No such file' out.p010 -- \
   "$quendral" convert -s 100x30 --to p010 missing.packed10 out.p010
 mkdir -p folder
@@ -290,6 +342,7 @@ refused "a write that fails part-way" 5 'cannot write limited.p010: File too lar
 cp seven.packed10 original.packed10
 ln -f seven.packed10 hardlink.packed10
 ln -sf seven.packed10 symlink.packed10
+ln -f seven.packed10 hardlink.png
 for output in seven.packed10 ./seven.packed10 "$work/seven.packed10" hardlink.packed10 symlink.packed10; do
   refused "output $output" 2 'is the input file; refusing to overwrite it' "" -- \
     "$quendral" convert -s 100x30 --to nv12 seven.packed10 "$output"
@@ -299,7 +352,7 @@ refused "standard output appended to the input" 2 'standard output is the input 
 refused "pack onto its input" 2 'is the input file' "" -- \
   "$quendral" pack -s 100x30 seven.1.p010 seven.1.p010
 refused "preview onto its input" 2 'is the input file' "" -- \
-  "$quendral" preview -s 100x30 seven.packed10 hardlink.packed10
+  "$quendral" preview -s 100x30 seven.packed10 hardlink.png
 same "the input after every refusal" seven.packed10 original.packed10
 refused "a frame past the end" 3 'holds 7 whole frames .*there is no frame 7' out.png -- \
   "$quendral" preview -s 100x30 --frame 7 seven.packed10 out.png
@@ -375,5 +428,14 @@ if (ulimit -v 1000000 && "$quendral" --version) >/dev/null 2>&1; then
 else
   echo "skipped: the program does not start under an address-space limit (a sanitizer build)"
 fi
+
+# --- Every status that a command returned above is among those its help lists.
+for pair in $(printf '%s\n' "${returned[@]}" | sort -u | tr ' ' :); do
+  command=${pair%:*} status=${pair#*:}
+  if [ "$command" = program ]; then "$quendral" --help; else "$quendral" help "$command"; fi >help.txt
+  if statuses_listed help.txt | grep -qw "$status"; then pass; else
+    fail "$command returned $status, which its help does not list: $(sed -n '/^Exit status:/,$p' help.txt)"
+  fi
+done
 
 finish cli

@@ -14,6 +14,9 @@ check "demo exit status $?" [ $? -eq 0 ]
 cat demo.txt
 check "the verdict" grep -q '^verdict: PASS' demo.txt
 check "the speed" grep -Eq 'P010 +[0-9.]+ frames/s +[0-9.]+ GB/s' demo.txt
+check "the speed is said to be in cache" grep -q 'the same frame converted again and again, so in cache' demo.txt
+check "and where to time frames out of cache" grep -q 'scripts/bench.sh times frames out of cache' demo.txt
+check "NV12 said to be truncated" grep -q 'NV12 byte = sample >> 2, truncated' demo.txt
 frame=quendral-demo/bars-1920x1080
 check "packed input" size_is $frame.packed10 3888000
 check "P010 output" size_is $frame.p010 6220800

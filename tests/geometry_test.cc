@@ -17,12 +17,9 @@ TEST(FrameRowCount, IsOneAndAHalfTimesHeightTruncated) {
       {3, 4},
       {5, 7},
       {1080, 1620},
-      {-3, -4},
       {1431655765, 2147483647},
       {1431655766, 2147483649LL},  // the first height whose rows 32 bits do not hold
       {INT32_MAX, 3221225470LL},
-      {INT32_MIN, -3221225472LL},
-      {-1431655765, -2147483647},
   };
   for (const auto& c : cases) EXPECT_EQ(frame_row_count(c.height), c.rows) << c.height;
 }

@@ -53,12 +53,14 @@ videoconvert() {  # videoconvert IN FORMAT_IN W H FORMAT_OUT OUT
     framerate=30/1 ! videoconvert dither=none ! video/x-raw,format="$5" ! filesink location="$6"
 }
 
-# size threads: odd widths and heights, a width of whole groups, and the sizes of the
+# size threads frames: odd widths and heights, a width of whole groups, and the sizes of the
 # problems seen in the field (GStreamer's 853x481 and 1366x768 rows of 1070 and 1710 bytes).
-while read -r size threads; do
+# A height of 1 is one frame: GStreamer 1.22's videoconvert writes frame 0's output again for
+# every later frame of such a video, whatever the input.
+while read -r size threads frames; do
   w=${size%x*} h=${size#*x}
   packed_stride=$(((w + 3) / 4 * 5))
-  head -c $((3 * $(frame_bytes "$packed_stride" "$h"))) /dev/urandom >"in.$size"
+  head -c $((frames * $(frame_bytes "$packed_stride" "$h"))) /dev/urandom >"in.$size"
   for output in p010:P010_10LE:p010-10le:2 nv12:NV12:nv12:1; do
     IFS=: read -r to caps parse bytes <<<"$output"
     stride=$(((bytes * w + 3) / 4 * 4))
@@ -73,16 +75,18 @@ while read -r size threads; do
     NV12 "replayed.$size.nv12"
   same_visible "$size P010 replayed as NV12" "replayed.$size.nv12" "quendral.$size.nv12" \
     $(((w + 3) / 4 * 4)) 1 "$w" "$h"
-  check "$size preview" "$quendral" preview --layout gst -s "$size" --frame 2 "in.$size" in.png
+  check "$size preview" "$quendral" preview --layout gst -s "$size" --frame $((frames - 1)) \
+    "in.$size" in.png
   check "$size preview of the P010" "$quendral" preview --layout gst -s "$size" --format p010 \
-    --frame 2 "quendral.$size.p010" p010.png
+    --frame $((frames - 1)) "quendral.$size.p010" p010.png
   check "$size previews alike" cmp in.png p010.png
 done <<'SIZES'
-31x7 1
-64x4 2
-5x3 4
-853x481 4
-1366x768 2
+31x7 1 3
+64x4 2 3
+5x3 4 3
+64x1 1 1
+853x481 4 3
+1366x768 2 3
 SIZES
 
 finish gst_layout

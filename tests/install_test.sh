@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# README.md's "Building it into your tree" as a user follows it. Its blocks (each after a
-# marker `<!-- install-test: NAME -->`) run as written, with only the prefix /opt/quendral
-# replaced by a scratch one: the release build installed from a copy of the tree, then
-# my_app (install/consumer.cc) built through the CMake package, through pkg-config from the
-# prefix moved elsewhere, and with the tree as a subdirectory; and the installed quendral
-# program finding the installed library.
+# docs/building.md as a user follows it. The documentation's blocks (each after a marker
+# `<!-- install-test: NAME -->` in README.md or docs/*.md) run as written, with only the
+# prefix /opt/quendral replaced by a scratch one: the release build installed from a copy
+# of the tree, then my_app (install/consumer.cc) built through the CMake package, through
+# pkg-config from the prefix moved elsewhere, and with the tree as a subdirectory (the
+# parent's install then holds nothing of ours unless asked); the installed quendral program
+# finding the installed library; and, where ffmpeg is installed, docs/quendral.md's 10-bit
+# ffmpeg example giving 10-bit video that decodes to quendral's P010.
 #   install_test.sh SOURCE_DIR CXX_COMPILER [WITH_PROGRAM]
 set -uo pipefail
 source_dir=$(realpath "$1") cxx=$2 with_program=${3:-0}
@@ -14,25 +16,25 @@ export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
 unset PKG_CONFIG_PATH LD_LIBRARY_PATH  # a user's shell has neither set for us
 prefix=$work/prefix
 
-# readme_block NAME: the README's block after the marker NAME, with the scratch prefix.
-readme_block() {
+# doc_block NAME: the documentation's block after the marker NAME, with the scratch prefix.
+doc_block() {
   local block
   block=$(awk -v marker="<!-- install-test: $1 -->" '
     $0 == marker { found = 1; next }
     found && /^```/ { if (inside) exit; inside = 1; next }
-    inside { print }' "$source_dir/README.md")
-  [ -n "$block" ] || { echo "README.md has no block after <!-- install-test: $1 -->" >&2; return 1; }
+    inside { print }' "$source_dir/README.md" "$source_dir"/docs/*.md)
+  [ -n "$block" ] || { echo "no block after <!-- install-test: $1 --> in the docs" >&2; return 1; }
   printf '%s\n' "${block//\/opt\/quendral/$prefix}"
 }
-# run_block NAME DIR: the README's shell block NAME run in DIR, stopping at an error.
+# run_block NAME DIR: the documentation's shell block NAME run in DIR, stopping at an error.
 run_block() {
   local block
-  block=$(readme_block "$1") && (cd "$2" && bash -euo pipefail -c "$block")
+  block=$(doc_block "$1") && (cd "$2" && bash -euo pipefail -c "$block")
 }
-# app DIR NAME: a user's project in DIR, my_app.cc and the README's CMakeLists.txt NAME.
+# app DIR NAME: a user's project in DIR, my_app.cc and the documentation's CMakeLists.txt NAME.
 app() {
   mkdir -p "$1" && cp "$here/install/consumer.cc" "$1/my_app.cc" &&
-    readme_block "$2" >"$1/CMakeLists.txt"
+    doc_block "$2" >"$1/CMakeLists.txt"
 }
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
@@ -47,7 +49,7 @@ build_app() {
 }
 
 copy_tree "$source_dir" tree
-check "the README's build and install" run_block build tree
+check "the documented build and install" run_block build tree
 library=$(find "$prefix" -name libquendralxxx.so -type f)
 check "the library" test -n "$library"
 libdir=$(dirname "$library")
@@ -67,7 +69,7 @@ libdir=${libdir/$work\/prefix/$prefix}
 check "pkg-config knows the version" \
   bash -c "[ \"\$(PKG_CONFIG_PATH='$libdir/pkgconfig' pkg-config --modversion quendralxxx)\" = 1.0.0 ]"
 mkdir pkg-config && cp "$here/install/consumer.cc" pkg-config/my_app.cc
-check "the README's pkg-config lines" run_block pkg-config pkg-config
+check "the documented pkg-config lines" run_block pkg-config pkg-config
 check "my_app finds the library by itself" pkg-config/my_app
 
 # The tree as a subdirectory: the library alone comes into the parent's build.
@@ -81,11 +83,44 @@ foreach(target IN ITEMS kernel_tests gtest quendral quendral_bench convert_fuzz_
 endforeach()
 CHECK
 build_app subdirectory
+# Nor into the parent's install: its own program alone, unless it asks for ours.
+echo 'install(TARGETS my_app)' >>subdirectory/CMakeLists.txt
+# install_into BUILD PREFIX [CMAKE_ARGS...]: the parent configured with CMAKE_ARGS, built
+# and installed into PREFIX.
+install_into() {
+  cmake -S subdirectory -B "$1" "${@:3}" && cmake --build "$1" && cmake --install "$1" --prefix "$2"
+}
+# installs_only PREFIX FILE...: PREFIX holds these files and nothing else.
+installs_only() {
+  local prefix=$1 listed
+  shift
+  listed=$(cd "$prefix" && find . ! -type d | sort)
+  [ "$listed" = "$(printf './%s\n' "$@" | sort)" ] || { printf 'installed:\n%s\n' "$listed"; false; }
+}
+check "install the parent" install_into subdirectory/build "$work/parent"
+check "the parent's install holds its program alone" installs_only "$work/parent" bin/my_app
+check "install the parent with -DQUENDRAL_INSTALL=ON" \
+  install_into subdirectory/build "$work/parent-and-ours" -DQUENDRAL_INSTALL=ON
+for file in libquendralxxx.so quendralxxx.h quendralxxxConfig.cmake quendralxxx.pc my_app; do
+  check "-DQUENDRAL_INSTALL=ON installs $file" \
+    bash -c "find '$work/parent-and-ours' -name '$file' | grep -q ."
+done
 
 if [ "$with_program" = 1 ]; then
   check "the installed program runs from the moved prefix" "$prefix/bin/quendral" demo "$work/demo"
   check "and uses the installed library" bash -c \
     "readelf -d '$prefix/bin/quendral' | grep -Eq '(RPATH|RUNPATH).*\\\$ORIGIN/\\.\\./'"
+  if command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null; then
+    # The demo's packed frame as the capture, through the installed program into ffmpeg.
+    mkdir ffmpeg && cp "$work/demo/bars-1920x1080.packed10" ffmpeg/capture.packed10
+    PATH=$prefix/bin:$PATH check "the ffmpeg example" run_block ffmpeg-10-bit ffmpeg
+    check "writes 10-bit video" bash -c "[ \"\$(ffprobe -v error -select_streams v:0 \
+      -show_entries stream=codec_name,pix_fmt -of csv=p=0 ffmpeg/capture.mkv)\" = ffv1,yuv420p10le ]"
+    check "which decodes to quendral's P010" bash -c "cmp \
+      <(ffmpeg -v error -i ffmpeg/capture.mkv -f rawvideo -pix_fmt p010le -) $work/demo/bars-1920x1080.p010"
+  else
+    echo "skipped: no ffmpeg and ffprobe for the ffmpeg example"
+  fi
 fi
 
 finish install

@@ -2,7 +2,9 @@
 # The scripts a user runs, as they go wrong. Their build steps are silent when they work
 # and show their output when they fail: on a copy of the tree with a compile error, each
 # script shows the compiler's message and nothing of the configure step that worked. With
-# a CMake too old for the presets, each says so, and what to do, before configuring.
+# a CMake too old for the presets, each says so, and what to do, before configuring. On a
+# small stand-in project with the scripts: test.sh prints one line per preset and only the
+# failing tests' output, and demo.sh ends by saying where the program is and how to run it.
 # Nothing is installed: sudo and apt-get are stand-ins that refuse.
 #   scripts_test.sh SOURCE_DIR
 set -uo pipefail
@@ -55,5 +57,59 @@ for script in "${scripts[@]}"; do
   check "$script says what to do" shows 'Install a newer CMake'
   check "$script does not configure" lacks 'an old CMake ran'
 done
+
+# A stand-in project under the real scripts: a host preset with a test that passes, one
+# that fails while the file `fail` exists, one that is skipped, and a target quendral that
+# makes a program reporting its arguments (and exiting with $DEMO_STATUS).
+mkdir -p small/scripts && cp "$source_dir"/scripts/*.sh small/scripts/
+cat >small/CMakePresets.json <<'PRESETS'
+{
+  "version": 6,
+  "configurePresets": [{"name": "host", "generator": "Ninja", "binaryDir": "${sourceDir}/build/${presetName}"}],
+  "buildPresets": [{"name": "host", "configurePreset": "host"}],
+  "testPresets": [{"name": "host", "configurePreset": "host", "output": {"outputOnFailure": true}}]
+}
+PRESETS
+cat >small/CMakeLists.txt <<'PROJECT'
+cmake_minimum_required(VERSION 3.22)
+project(small NONE)
+enable_testing()
+add_test(NAME passes COMMAND sh -c "echo the output of the passing test")
+add_test(NAME breaks COMMAND sh -c "echo the output of the failing test; test ! -e fail"
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+add_test(NAME skips COMMAND sh -c "exit 77")
+set_tests_properties(skips PROPERTIES SKIP_RETURN_CODE 77)
+add_custom_target(quendral
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tools/quendral
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/program ${CMAKE_BINARY_DIR}/tools/quendral/quendral)
+PROJECT
+printf '#!/bin/sh\necho "the program ran: $*"\nexit ${DEMO_STATUS:-0}\n' >small/program
+chmod +x small/program
+
+touch small/fail
+small/scripts/test.sh host >out.txt 2>&1
+check "test.sh with a failing test: status $?" [ $? -ne 0 ]
+check "one line for the preset" shows '^host +[0-9]+m[0-9]{2}s \(build [0-9]+m[0-9]{2}s, tests [0-9]+m[0-9]{2}s\): 1 of 3 tests passed, 1 skipped; failed: breaks$'
+check "the output of the failing test" shows "the output of the failing test"
+check "not the passing test's" lacks "the output of the passing test"
+check "where the full log is" shows 'build/host/ctest-host\.log'
+check "which has every test's output" grep -q "the output of the passing test" small/build/host/ctest-host.log
+rm small/fail
+small/scripts/test.sh host >out.txt 2>&1
+check "test.sh when the tests pass: status $?" [ $? -eq 0 ]
+check "one line for the preset" shows '^host +[0-9]+m[0-9]{2}s \(build .*\): 2 tests passed, 1 skipped$'
+check "and no test's output" lacks "the output of"
+check "and the end" shows '^all presets passed$'
+check "and nothing else" [ "$(wc -l <out.txt)" -eq 2 ]
+
+small/scripts/demo.sh elsewhere >out.txt 2>&1
+check "demo.sh: status $?" [ $? -eq 0 ]
+check "it runs the demo" shows '^the program ran: demo elsewhere$'
+program=$work/small/build/host/tools/quendral/quendral
+check "it says where the program is" shows "^quendral is $program\$"
+check "and how to run it" shows "^  $program --help "
+DEMO_STATUS=1 small/scripts/demo.sh >out.txt 2>&1
+check "demo.sh when the demo fails: status $?" [ $? -eq 1 ]
+check "it still says where the program is" shows "^quendral is $program\$"
 
 finish scripts

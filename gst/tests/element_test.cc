@@ -2,12 +2,14 @@
 // (dither=none) on the same input buffers: every visible byte of every output row, for odd
 // and even sizes, input planes wherever a video meta may put them, output into the
 // element's own buffers and into a padded downstream pool, on 1, 2 and 4 threads; size
-// changes, flushes and EOS mid-stream; buffers shorter than their caps refused.
+// changes, flushes and EOS mid-stream; buffers shorter than their caps, or whose video meta
+// disagrees with them, refused.
 #include <gst/check/gstharness.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -180,12 +182,14 @@ GstPadProbeReturn offer_padded_pool(GstPad*, GstPadProbeInfo* probe, gpointer) {
 // One converter element between a harness's pads, NV12_10LE40 frames in, `format` out.
 class Converter {
  public:
-  // Takes `element`, its properties set: some only take effect at negotiation.
-  Converter(GstElement* element, Size size, const char* format, bool padded_pool = false)
+  // Takes `element`, its properties set: some only take effect at negotiation. `offer_pool`,
+  // if any, answers the element's allocation queries.
+  Converter(GstElement* element, Size size, const char* format,
+            GstPadProbeCallback offer_pool = nullptr)
       : harness_(gst_harness_new_with_element(element, "sink", "src")) {
     gst_object_unref(element);
-    if (padded_pool) {
-      gst_pad_add_probe(harness_->sinkpad, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, offer_padded_pool,
+    if (offer_pool) {
+      gst_pad_add_probe(harness_->sinkpad, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, offer_pool,
                         nullptr, nullptr);
     }
     gst_harness_set_caps_str(harness_, caps_of("NV12_10LE40", size).c_str(),
@@ -244,10 +248,10 @@ std::unique_ptr<Converter> reference(Size size, const char* format) {
 }
 
 std::unique_ptr<Converter> element(Size size, const char* format, guint threads,
-                                   bool padded_pool = false) {
+                                   GstPadProbeCallback offer_pool = nullptr) {
   GstElement* quendralconvert = gst_element_factory_make("quendralconvert", nullptr);
   g_object_set(quendralconvert, "n-threads", threads, nullptr);
-  return std::make_unique<Converter>(quendralconvert, size, format, padded_pool);
+  return std::make_unique<Converter>(quendralconvert, size, format, offer_pool);
 }
 
 TEST(QuendralConvert, EqualsVideoconvertForEverySizeLayoutThreadCountAndPool) {
@@ -266,7 +270,8 @@ TEST(QuendralConvert, EqualsVideoconvertForEverySizeLayoutThreadCountAndPool) {
             SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " " +
                          layout.name + " to " + format + ", " + std::to_string(threads) +
                          " threads" + (padded_pool ? ", into a padded downstream pool" : ""));
-            auto converter = element(size, format, threads, padded_pool);
+            auto converter =
+                element(size, format, threads, padded_pool ? offer_padded_pool : nullptr);
             for (int i = 0; i < kFrames; i++) {
               EXPECT_EQ(difference(converter->convert(frames[i]), expected[i]), "") << "frame " << i;
             }
@@ -311,6 +316,29 @@ TEST(QuendralConvert, RenegotiatesWhenTheSizeChanges) {
   }
 }
 
+// Pushes `buffer` (taken) into `converter`, which must refuse it: the push fails, the
+// element posts an error and nothing comes out. Returns the error's message.
+std::string refusal(Converter& converter, GstBuffer* buffer) {
+  GstBus* bus = gst_bus_new();
+  gst_element_set_bus(converter.element(), bus);
+  EXPECT_EQ(gst_harness_push(converter.harness(), buffer), GST_FLOW_ERROR);
+  std::string message = "no error posted";
+  if (GstMessage* error = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
+    EXPECT_EQ(GST_MESSAGE_SRC(error), GST_OBJECT(converter.element()));
+    GError* gerror = nullptr;
+    gst_message_parse_error(error, &gerror, nullptr);
+    message = gerror->message;
+    g_error_free(gerror);
+    gst_message_unref(error);
+  } else {
+    ADD_FAILURE() << message;
+  }
+  EXPECT_EQ(gst_harness_buffers_received(converter.harness()), 0u);
+  gst_element_set_bus(converter.element(), nullptr);
+  gst_object_unref(bus);
+  return message;
+}
+
 // A buffer that does not hold the frame its caps describe stops the stream with an element
 // error, and nothing of it is read (the buffers end exactly at their last byte, so AddressSanitizer
 // would see a read past them).
@@ -333,18 +361,107 @@ TEST(QuendralConvert, RefusesABufferShorterThanItsCaps) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto converter = element(size, "P010_10LE", 2);
-    GstBus* bus = gst_bus_new();
-    gst_element_set_bus(converter->element(), bus);
     GstBuffer* frame = packed_frame(size, c.layout, random, c.cut);
     if (c.chroma_offset_shift) gst_buffer_get_video_meta(frame)->offset[1] += c.chroma_offset_shift;
-    EXPECT_EQ(gst_harness_push(converter->harness(), frame), GST_FLOW_ERROR);
-    GstMessage* error = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
-    ASSERT_NE(error, nullptr);
-    EXPECT_EQ(GST_MESSAGE_SRC(error), GST_OBJECT(converter->element()));
-    gst_message_unref(error);
-    EXPECT_EQ(gst_harness_buffers_received(converter->harness()), 0u);
-    gst_element_set_bus(converter->element(), nullptr);
-    gst_object_unref(bus);
+    EXPECT_EQ(refusal(*converter, frame), "Input buffer too small for its caps");
+  }
+}
+
+// A buffer whose video meta describes another frame than the caps do stops the stream with
+// an element error that says what differs, though the buffer holds both frames at the meta's
+// strides. GstVideoFilter would map a larger frame as the meta describes it (and the
+// conversion would write its rows past the output's) and refuse a smaller one with a
+// warning, passing on an output buffer that nothing wrote.
+TEST(QuendralConvert, RefusesABufferWhoseVideoMetaDisagreesWithItsCaps) {
+  const Size caps{64, 36};
+  struct Case {
+    Size meta;
+    GstVideoFormat format;
+    guint planes;
+    const char* disagreement;
+  };
+  const Case cases[] = {
+      {{56, 36}, GST_VIDEO_FORMAT_NV12_10LE40, 2, "size 56x36 for 64x36"},
+      {{64, 30}, GST_VIDEO_FORMAT_NV12_10LE40, 2, "size 64x30 for 64x36"},
+      {{72, 36}, GST_VIDEO_FORMAT_NV12_10LE40, 2, "size 72x36 for 64x36"},
+      {{64, 40}, GST_VIDEO_FORMAT_NV12_10LE40, 2, "size 64x40 for 64x36"},
+      {{64, 36}, GST_VIDEO_FORMAT_NV12, 2, "format NV12 for NV12_10LE40"},
+      {{64, 36}, GST_VIDEO_FORMAT_NV12_10LE40, 1, "planes 1 for 2"},
+      {{56, 36}, GST_VIDEO_FORMAT_P010_10LE, 1,
+       "size 56x36 for 64x36, format P010_10LE for NV12_10LE40, planes 1 for 2"},
+  };
+  std::mt19937 random(15);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.disagreement);
+    auto converter = element(caps, "NV12", 2);
+    const Size both{std::max(caps.width, c.meta.width), std::max(caps.height, c.meta.height)};
+    GstBuffer* frame = packed_frame(both, kLayouts[1], random);
+    GstVideoMeta* meta = gst_buffer_get_video_meta(frame);
+    meta->width = c.meta.width;
+    meta->height = c.meta.height;
+    meta->format = c.format;
+    meta->n_planes = c.planes;
+    EXPECT_EQ(refusal(*converter, frame),
+              std::string("Input buffer's video meta disagrees with its caps: ") + c.disagreement);
+  }
+}
+
+// A downstream pool at fault: its buffers hold the frame of its caps, but their video meta
+// describes one 8 pixels narrower.
+struct NarrowMetaPool {
+  GstBufferPool parent;
+};
+struct NarrowMetaPoolClass {
+  GstBufferPoolClass parent_class;
+};
+GType narrow_meta_pool_get_type();
+G_DEFINE_TYPE(NarrowMetaPool, narrow_meta_pool, GST_TYPE_BUFFER_POOL)
+
+GstFlowReturn narrow_meta_pool_alloc(GstBufferPool* pool, GstBuffer** buffer,
+                                     GstBufferPoolAcquireParams*) {
+  GstStructure* config = gst_buffer_pool_get_config(pool);
+  GstCaps* caps;
+  gst_buffer_pool_config_get_params(config, &caps, nullptr, nullptr, nullptr);
+  GstVideoInfo info;
+  const bool parsed = gst_video_info_from_caps(&info, caps);
+  gst_structure_free(config);
+  if (!parsed) return GST_FLOW_ERROR;
+  *buffer = gst_buffer_new_allocate(nullptr, info.size, nullptr);
+  gst_buffer_add_video_meta_full(*buffer, GST_VIDEO_FRAME_FLAG_NONE, GST_VIDEO_INFO_FORMAT(&info),
+                                 GST_VIDEO_INFO_WIDTH(&info) - 8, GST_VIDEO_INFO_HEIGHT(&info),
+                                 GST_VIDEO_INFO_N_PLANES(&info), info.offset, info.stride);
+  return GST_FLOW_OK;
+}
+void narrow_meta_pool_class_init(NarrowMetaPoolClass* klass) {
+  GST_BUFFER_POOL_CLASS(klass)->alloc_buffer = narrow_meta_pool_alloc;
+}
+void narrow_meta_pool_init(NarrowMetaPool*) {}
+
+GstPadProbeReturn offer_narrow_meta_pool(GstPad*, GstPadProbeInfo* probe, gpointer) {
+  GstQuery* query = GST_PAD_PROBE_INFO_QUERY(probe);
+  if (GST_QUERY_TYPE(query) != GST_QUERY_ALLOCATION) return GST_PAD_PROBE_OK;
+  GstCaps* caps;
+  gst_query_parse_allocation(query, &caps, nullptr);
+  GstVideoInfo info;
+  gst_video_info_from_caps(&info, caps);
+  auto* pool = static_cast<GstBufferPool*>(g_object_new(narrow_meta_pool_get_type(), nullptr));
+  gst_query_add_allocation_pool(query, pool, info.size, 2, 0);
+  gst_query_add_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
+  gst_object_unref(pool);
+  return GST_PAD_PROBE_HANDLED;
+}
+
+// An output buffer from downstream whose video meta disagrees with the caps is refused too:
+// mapping it would fail, and GstVideoFilter would pass it on as downstream gave it.
+TEST(QuendralConvert, RefusesAnOutputBufferWhoseVideoMetaDisagreesWithItsCaps) {
+  const Size size{64, 36};
+  std::mt19937 random(16);
+  for (const char* format : kFormats) {
+    SCOPED_TRACE(format);
+    auto converter = element(size, format, 2, offer_narrow_meta_pool);
+    EXPECT_EQ(refusal(*converter, packed_frame(size, kLayouts[1], random)),
+              std::string("Output buffer's video meta disagrees with its caps: size 56x36 for "
+                          "64x36"));
   }
 }
 

@@ -14,7 +14,7 @@ launch() { timeout 60 gst-launch-1.0 "$@"; }
 
 describes_element() {
   gst-inspect-1.0 quendralconvert >inspect.txt || return 1
-  for word in NV12_10LE40 P010_10LE NV12 n-threads 'Default: 1'; do
+  for word in NV12_10LE40 P010_10LE NV12 truncated 'dither=none' n-threads 'Default: 1'; do
     grep -q "$word" inspect.txt || { echo "no '$word' in:"; cat inspect.txt; return 1; }
   done
 }

@@ -13,6 +13,9 @@
  * `width` is a positive multiple of 32, `rows` at least 1. Nothing is read or written
  * outside the 40-byte groups of a row and their output. Only v0-v7 and v16-v31 and the
  * argument and scratch registers are used: none of the callee-saved x19-x29 and d8-d15.
+ * The kernels are leaves that keep their return address in x30 and never move sp: their
+ * unwind information is that of a function's entry throughout, and with return-address
+ * signing they have nothing to sign.
  *
  * How a group is converted. Sample s starts at bit 10s: in byte 10s / 8, at bit offset
  * o = 2 (s mod 4), that is 0, 2, 4 or 6. So its ten bits lie within the little-endian
@@ -31,41 +34,7 @@
  * scripts/arm-cycles.sh gives each group loop's cycles on llvm-mca's models of Cortex-A55
  * (in order, as most phones' small cores) and Cortex-A57 (out of order).
  */
-        .arch   armv8-a
-
-/*
- * Built with -mbranch-protection (as Android builds arm64 code), every kernel begins
- * with a BTI landing pad, since the plane walker calls kernels through pointers, and
- * the object carries the GNU property note that says so: without it the linker drops
- * branch protection for the whole library. The kernels are leaves that keep the link
- * register in x30, so return-address signing has nothing to sign and PAC is declared
- * too when the rest of the build uses it.
- */
-#if defined(__ARM_FEATURE_BTI_DEFAULT) && __ARM_FEATURE_BTI_DEFAULT
-#define KERNEL_ENTRY hint #34 /* bti c */
-#define PROPERTY_BTI 1
-#else
-#define KERNEL_ENTRY
-#define PROPERTY_BTI 0
-#endif
-#if defined(__ARM_FEATURE_PAC_DEFAULT) && __ARM_FEATURE_PAC_DEFAULT
-#define PROPERTY_PAC 2
-#else
-#define PROPERTY_PAC 0
-#endif
-#if PROPERTY_BTI || PROPERTY_PAC
-        .pushsection .note.gnu.property, "a"
-        .p2align 3
-        .word   4                       /* name size */
-        .word   16                      /* descriptor size */
-        .word   5                       /* NT_GNU_PROPERTY_TYPE_0 */
-        .asciz  "GNU"
-        .word   0xc0000000              /* GNU_PROPERTY_AARCH64_FEATURE_1_AND */
-        .word   4
-        .word   PROPERTY_BTI | PROPERTY_PAC
-        .word   0
-        .popsection
-#endif
+#include "aarch64/asm.h"
 
         .section .rodata
         .p2align 4
@@ -85,16 +54,6 @@ gather_words_table:
         .endr
 
         .text
-
-/* The start of a kernel: visible inside the library only, with its landing pad. */
-        .macro  kernel_function name
-        .p2align 4
-        .global \name
-        .hidden \name
-        .type   \name, %function
-\name:
-        KERNEL_ENTRY
-        .endm
 
 /*
  * The shifts into v5 and the index vectors into v16-v23, read once per call. adrp/add
@@ -287,7 +246,7 @@ gather_words_table:
  * negative, and it leaves the loop as -64 (the row is done) or -32 (one group is left).
  */
         .macro  rows_kernel name, bits, row_loop, group_loop
-        kernel_function \name
+function \name, align=4
         load_constants
 \row_loop:
         cmp     w2, #64
@@ -316,7 +275,7 @@ gather_words_table:
         subs    w3, w3, #1
         b.ne    \row_loop
         ret
-        .size   \name, . - \name
+endfunc \name
         .endm
 
         rows_kernel convert10to16_neon, 16, .LLoopH16low0, .LLoopI16low0

@@ -14,7 +14,12 @@
         .arm
 #endif
 
-/* function name[, export]: a global function, hidden unless it is exported. */
+/*
+ * function name[, export]: a global function, hidden unless it is exported, with its
+ * entry in the unwind table (.ARM.exidx). A function that pushes registers or moves sp
+ * says so after its prologue (.save, .vsave, .pad); one that does neither, a leaf that
+ * keeps its return address in lr, needs nothing more.
+ */
         .macro  function name, export=0
         .p2align 2
         .global \name
@@ -26,9 +31,11 @@
         .thumb_func
 #endif
 \name:
+        .fnstart
         .endm
 
         .macro  endfunc name
+        .fnend
         .size   \name, . - \name
         .endm
 

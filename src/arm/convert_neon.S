@@ -55,12 +55,14 @@ lane_shifts:
         .hword  6, 4, 2, 0, 6, 4, 2, 0
 
 /*
- * The start of a kernel: the stack arguments into r4 and r5, the index vectors and the
- * shifts into their registers, once per call. adr is PC-relative: no relocation in the
+ * The start of a kernel: r4 and r5 saved (the unwind table's one entry for the kernel),
+ * the stack arguments into them, the index vectors and the shifts into their registers,
+ * once per call. adr is PC-relative: no relocation in the
  * text for the loader.
  */
         .macro  kernel_entry
         push            {r4, r5}
+        .save           {r4, r5}
         ldr             r4, [sp, #8]
         ldr             r5, [sp, #12]
         adr             r12, gather_units_table

@@ -1,5 +1,5 @@
-// README.md's my_app.cc for the install test: a user's program built against the library
-// each way the README shows. One row of 32 samples through both functions.
+// docs/building.md's my_app.cc for the install test: a user's program built against the library
+// each way it shows. One row of 32 samples through both functions.
 #include <quendralxxx.h>
 #include <stdio.h>
 

@@ -4,7 +4,10 @@
 # variable, a list [...] or a map {...}, joined by +, with commas between items (a trailing
 # one is allowed), and // or /* */ comments. Soong checks more (property names and types);
 # this is what a platform tree would refuse before reading any module.
-#   awk -f blueprint.awk Android.bp
+# With -v properties=1 it prints instead every value that a module sets, a line each as
+# MODULE-NAME<TAB>PROPERTY<TAB>VALUE: nested maps as a dotted PROPERTY (arch.arm.srcs),
+# one line for each item of a list, strings without their quotes, variables by name.
+#   awk [-v properties=1] -f blueprint.awk Android.bp
 BEGIN { RS = "\001" }
 { text = text $0 }
 END {
@@ -13,15 +16,20 @@ END {
   while (ttype[pos] != "eof") {
     expect("id", "a module type or a variable")
     if (ttype[pos] == "{") {
-      parse_map()
+      module_name = ""
+      nset = 0
+      in_module = 1
+      parse_map("")
+      in_module = 0
+      for (i = 1; i <= nset; i++) listed = listed module_name "\t" set[i] "\n"
     } else if (ttype[pos] == "=" || ttype[pos] == "+=") {
       pos++
-      parse_expr()
+      parse_expr("")
     } else {
       fail("expected { or = after " tval[pos - 1])
     }
   }
-  print "ok"
+  printf "%s", properties ? listed : "ok\n"
 }
 
 function fail(what) {
@@ -88,38 +96,44 @@ function expect(type, what) {
   if (ttype[pos] != type) fail("expected " what ", found " tval[pos])
   pos++
 }
-function parse_map() {
+# PATH is the dotted name of the property being read ("" outside a module's properties).
+function parse_map(path,   key) {
   expect("{", "{")
   while (ttype[pos] != "}") {
     expect("id", "a property name")
-    expect(":", "':' after the property " tval[pos - 1])
-    parse_expr()
+    key = tval[pos - 1]
+    expect(":", "':' after the property " key)
+    parse_expr(path == "" ? key : path "." key)
     if (ttype[pos] == ",") pos++
     else if (ttype[pos] != "}") fail("expected ',' or '}', found " tval[pos])
   }
   pos++
 }
-function parse_expr() {
-  parse_value()
+function parse_expr(path) {
+  parse_value(path)
   while (ttype[pos] == "+") {
     pos++
-    parse_value()
+    parse_value(path)
   }
 }
-function parse_value(   type) {
+function parse_value(path,   type) {
   type = ttype[pos]
   if (type == "string" || type == "number" || type == "id") {
+    if (in_module) {
+      set[++nset] = path "\t" tval[pos]
+      if (path == "name") module_name = tval[pos]
+    }
     pos++
   } else if (type == "[") {
     pos++
     while (ttype[pos] != "]") {
-      parse_expr()
+      parse_expr(path)
       if (ttype[pos] == ",") pos++
       else if (ttype[pos] != "]") fail("expected ',' or ']', found " tval[pos])
     }
     pos++
   } else if (type == "{") {
-    parse_map()
+    parse_map(path)
   } else {
     fail("expected a value, found " tval[pos])
   }

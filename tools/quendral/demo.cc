@@ -102,7 +102,10 @@ int run_demo(const DemoOptions& options) {
 
   const Speed speed16 = measure(packed, packed_layout, p010, p010_layout);
   const Speed speed8 = measure(packed, packed_layout, nv12, nv12_layout);
-  printf("speed, one thread, one call per frame:\n");
+  // One frame converted again and again: after the first pass its 10 MB come from the
+  // caches where they hold it, so this is the speed in cache, not from memory.
+  printf("speed, one thread: the same frame converted again and again, so in cache where\n"
+         "the caches hold its 10 MB (scripts/bench.sh times frames out of cache):\n");
   for (const auto& [name, speed] : {std::pair{"P010", speed16}, std::pair{"NV12", speed8}}) {
     printf("  %s  %8.1f frames/s  %6.2f GB/s written  (%lld frames)\n", name,
            speed.frames_per_second, speed.gigabytes_per_second,
@@ -111,7 +114,7 @@ int run_demo(const DemoOptions& options) {
   printf("checks:\n");
   printf("  P010 word = sample x 64 for all %zu samples: %s\n", samples.size(),
          exact16 ? "yes" : "NO");
-  printf("  NV12 byte = sample >> 2 for all %zu samples: %s\n", samples.size(),
+  printf("  NV12 byte = sample >> 2, truncated, for all %zu samples: %s\n", samples.size(),
          exact8 ? "yes" : "NO");
   printf("  pack(P010) reproduces the packed input bit for bit: %s\n", round_trip ? "yes" : "NO");
   const bool pass = exact16 && exact8 && round_trip;

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -178,11 +179,41 @@ Failure frame_count_failure(const std::string& name, int64_t whole, int64_t left
   return Failure(kExitGeometry, message);
 }
 
+namespace {
+
+// A file of whole frames in the library's layout that is whole frames of GStreamer's too
+// (its dump of one 64x1 frame, three rows, is three library frames of one row) is taken as
+// asked; a note on stderr says how else it reads. Where the two layouts are the same (a
+// width of whole groups of four, an even height) there is nothing to say.
+void note_gstreamer_reading(const std::string& name, int64_t bytes, const FrameLayout& layout) {
+  if (layout.layout != Layout::kLibrary) return;
+  std::optional<FrameLayout> gstreamer;
+  try {
+    gstreamer = make_layout(layout.format, {layout.width, layout.height}, 0, "",
+                            Layout::kGstreamer);
+  } catch (const Failure&) {
+    return;  // its default stride is too long for the library
+  }
+  if (gstreamer->frame_bytes() == layout.frame_bytes() || bytes % gstreamer->frame_bytes() != 0) {
+    return;
+  }
+  fprintf(stderr,
+          "quendral: note: %s is taken as %s%s; it is also %s%s: if it is a GStreamer dump, "
+          "pass --layout gst\n",
+          name.c_str(), whole_frames_text(bytes / layout.frame_bytes()).c_str(),
+          of_layout_text(layout).c_str(),
+          whole_frames_text(bytes / gstreamer->frame_bytes()).c_str(),
+          of_layout_text(*gstreamer).c_str());
+}
+
+}  // namespace
+
 std::optional<int64_t> plan_frames(const InputFile& input, const FrameLayout& layout,
                                    std::optional<int64_t> requested, bool offers_frames) {
   if (!input.size()) return requested;
   const int64_t whole = *input.size() / layout.frame_bytes();
   const int64_t left = *input.size() % layout.frame_bytes();
+  if (whole > 0 && left == 0) note_gstreamer_reading(input.name(), *input.size(), layout);
   if (requested) {
     if (whole < *requested) {
       throw frame_count_failure(input.name(), whole, left, layout, requested, offers_frames);

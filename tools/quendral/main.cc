@@ -8,6 +8,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,18 +22,82 @@ namespace {
 using quendral_cli::Format;
 using quendral_cli::Layout;
 
+// Help text is held to 80 columns: the footers below are written to fit, and HelpFormatter
+// wraps the descriptions of commands and options.
+constexpr size_t kHelpColumns = 80;
+
 const char kExitStatuses[] =
-    "Exit status: 0 done; 1 a check failed (demo), or memory or threads ran out; 2 bad command\n"
-    "line, or an OUTPUT that is the input; 3 --size and the strides do not describe the input\n"
-    "(not a whole number of frames, fewer frames than asked for, a stride shorter than a row);\n"
-    "4 the input cannot be read; 5 the output cannot be written (a full disk included). A file\n"
-    "OUTPUT appears only when complete.\n"
+    "Exit status: 0 done; 1 a check failed (demo), or memory or threads ran out;\n"
+    "2 a bad command line, or an OUTPUT that is the input; 3 --size and the strides\n"
+    "do not describe the input (not a whole number of frames, fewer frames than\n"
+    "asked for, a stride shorter than a row, no frame K); 4 the input cannot be\n"
+    "read; 5 the output cannot be written (a full disk included). A file OUTPUT\n"
+    "appears only when complete.\n"
     "'quendral help COMMAND' or 'quendral COMMAND --help' describes one command.";
 
-const char kExitStatusPointer[] =
-    "Exit status: 0 done, 2 a bad command line; 'quendral --help' lists every status.";
+// What each command can return, in its own help.
+const char kConvertStatuses[] =
+    "Exit status: 0 done; 1 out of memory, or the threads could not start; 2 a bad\n"
+    "command line, or OUTPUT is the input; 3 --size and the strides do not describe\n"
+    "the input; 4 the input cannot be read; 5 the output cannot be written.";
+const char kPackStatuses[] =
+    "Exit status: 0 done; 1 out of memory; 2 a bad command line, or OUTPUT is the\n"
+    "input; 3 --size and the strides do not describe the input; 4 the input cannot\n"
+    "be read; 5 the output cannot be written.";
+const char kPreviewStatuses[] =
+    "Exit status: 0 done; 1 out of memory, or the PNG cannot be encoded; 2 a bad\n"
+    "command line, OUT.png is the input or does not end in .png; 3 --size and the\n"
+    "strides do not describe the input, or there is no frame K; 4 the input cannot\n"
+    "be read; 5 the output cannot be written.";
+const char kDemoStatuses[] =
+    "Exit status: 0 the checks passed; 1 a check failed, or out of memory; 2 a bad\n"
+    "command line; 5 DIR or a file in it cannot be written.";
+const char kHelpStatuses[] = "Exit status: 0 done; 2 an unknown COMMAND.";
 
-const char kCommandNames[] = "convert, pack, preview and demo";
+const char kCommandNames[] = "convert, pack, preview, demo and help";
+
+// `text` as lines of at most `columns` characters, broken at spaces, joined by newlines
+// (which CLI11 indents to the description column). A word longer than a line stays whole.
+std::string wrapped(const std::string& text, size_t columns) {
+  std::string out, line;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (!line.empty() && line.size() + 1 + word.size() > columns) {
+      out += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  return out + line;
+}
+
+// CLI11's help with every description wrapped to the width left beside its name.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_description(const CLI::App* app) const override {
+    const std::string description = app->get_description();
+    return description.empty() ? "" : wrapped(description, kHelpColumns) + "\n";
+  }
+  std::string make_option_desc(const CLI::Option* option) const override {
+    return wrapped(CLI::Formatter::make_option_desc(option), kHelpColumns - get_column_width());
+  }
+  std::string make_subcommand(const CLI::App* command) const override {
+    std::stringstream out;
+    CLI::detail::format_help(out, command->get_display_name(true),
+                             wrapped(command->get_description(), kHelpColumns - get_column_width()),
+                             get_column_width());
+    return out.str();
+  }
+};
+
+std::string lower_case(std::string name) {
+  for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return name;
+}
 
 // Accepts a whole number from 1 up to the largest int64_t; says so, with what was given,
 // otherwise.
@@ -54,6 +120,18 @@ CLI::Validator non_empty(const char* what) {
       "");
 }
 
+// preview writes PNG data, whatever the name: a name that promises another format is refused.
+const CLI::Validator kPngName(
+    [](std::string& name) -> std::string {
+      const size_t dot = name.rfind('.');
+      if (name == "-" || (dot != std::string::npos && lower_case(name.substr(dot)) == ".png")) {
+        return "";
+      }
+      return "preview writes PNG: give a name ending in .png, or - for standard output, "
+             "not " + name;
+    },
+    "");
+
 const CLI::Validator kFrameSize(
     [](std::string& text) -> std::string {
       if (quendral_cli::parse_frame_size(text)) return "";
@@ -68,11 +146,6 @@ void add_layout(CLI::App* command, std::string* layout) {
                    "GStreamer lays out NV12_10LE40, P010_10LE and NV12 (luma rows padded to "
                    "even, ceil(H/2) chroma rows, its strides)")
       ->check(CLI::IsMember({"library", "gst"}, CLI::ignore_case));
-}
-
-std::string lower_case(std::string name) {
-  for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  return name;
 }
 
 // Names that CLI::IsMember has already accepted, in any case.
@@ -93,9 +166,9 @@ struct Command {
 };
 
 Command add_command(CLI::App& app, const char* name, const char* description, const char* usage,
-                    const char* examples) {
+                    const char* examples, const char* statuses) {
   CLI::App* command = app.add_subcommand(name, description);
-  command->footer(std::string("Examples:\n") + examples + "\n\n" + kExitStatusPointer);
+  command->footer(std::string("Examples:\n") + examples + "\n\n" + statuses);
   return {command, usage};
 }
 
@@ -145,10 +218,12 @@ CLI::Option* add_stream_options(CLI::App* command, quendral_cli::StreamOptions* 
   return frames_option;
 }
 
-// "quendral help [COMMAND]" is "quendral [COMMAND] --help".
+// "quendral help [COMMAND]" is "quendral [COMMAND] --help"; "quendral help --help" is the
+// help command's own.
 std::vector<std::string> arguments_of(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (!arguments.empty() && arguments[0] == "help") {
+  if (!arguments.empty() && arguments[0] == "help" &&
+      (arguments.size() == 1 || arguments[1].empty() || arguments[1][0] != '-')) {
     arguments.erase(arguments.begin());
     if (arguments.size() > 1) arguments.resize(1);
     arguments.push_back("--help");
@@ -179,6 +254,7 @@ int main(int argc, char** argv) {
       "Converts packed 10-bit 4:2:0 frames (four samples in five bytes, least "
       "significant bit first) to P010 or NV12, and back.",
       "quendral"};
+  app.formatter(std::make_shared<HelpFormatter>());  // before the commands, which inherit it
   app.footer(kExitStatuses);
   app.require_subcommand(1);
   app.set_version_flag("--version", QUENDRAL_VERSION);
@@ -191,13 +267,19 @@ int main(int argc, char** argv) {
   quendral_cli::ConvertOptions convert;
   const Command convert_command = add_command(
       app, "convert",
-      "packed 10-bit frames to P010 (16-bit words, sample x 64) or NV12 (sample >> 2)",
+      "packed 10-bit frames to P010 (16-bit words, sample x 64) or NV12 (bytes: the top "
+      "eight bits, truncated, with no rounding or dither, as GStreamer's videoconvert "
+      "dither=none)",
       "quendral convert --size WxH --to p010|nv12 [options] INPUT OUTPUT",
-      "  quendral convert -s 1920x1080 --to p010 --threads 4 capture.packed10 capture.p010\n"
-      "  quendral convert -s 1920x1080 --to nv12 --src-stride 2432 - out.nv12 <capture.packed10\n"
-      "  quendral convert --layout gst -s 853x481 --to p010 gst.nv12_10le40 gst.p010_10le");
+      "  quendral convert -s 1920x1080 --to p010 --threads 4 in.packed10 out.p010\n"
+      "  quendral convert -s 1920x1080 --to nv12 --src-stride 2432 in.packed10 out.nv12\n"
+      "  quendral convert --layout gst -s 853x481 --to p010 gst.nv12_10le40 out.p010\n"
+      "  ... | quendral convert -s 1920x1080 --to p010 - - | ...",
+      kConvertStatuses);
   std::string to;
-  convert_command.app->add_option("--to", to, "output format")
+  convert_command.app
+      ->add_option("--to", to,
+                   "p010: 16-bit words, sample x 64; nv12: bytes, the top eight bits truncated")
       ->required()
       ->check(CLI::IsMember({"p010", "nv12"}, CLI::ignore_case));
   CLI::Option* convert_frames =
@@ -215,7 +297,8 @@ int main(int argc, char** argv) {
       app, "pack", "P010 frames to packed 10-bit frames (the ten high bits of each word)",
       "quendral pack --size WxH [options] INPUT OUTPUT",
       "  quendral pack -s 1920x1080 capture.p010 capture.packed10\n"
-      "  quendral pack -s 1920x1080 --frames 10 --src-stride 4096 - first10.packed10 <big.p010");
+      "  quendral pack -s 1920x1080 --frames 10 --src-stride 4096 in.p010 ten.packed10",
+      kPackStatuses);
   pack_command.app->add_option("--from", from, "input format (default: p010)")
       ->check(CLI::IsMember({"p010"}, CLI::ignore_case));
   CLI::Option* pack_frames = add_stream_options(pack_command.app, &pack, &size, &layout, &frames,
@@ -227,8 +310,8 @@ int main(int argc, char** argv) {
       app, "preview", "one frame as a PNG picture (BT.709 limited range, chroma upsampled)",
       "quendral preview --size WxH [options] INPUT OUT.png",
       "  quendral preview -s 1920x1080 --frame 5 capture.packed10 frame5.png\n"
-      "  quendral preview -s 1920x1080 --format nv12 --src-stride 2048 capture.nv12 first.png\n"
-      "  quendral preview --layout gst -s 853x481 gst.nv12_10le40 first.png");
+      "  quendral preview -s 1920x1080 --format nv12 --src-stride 2048 in.nv12 nv12.png\n"
+      "  quendral preview --layout gst -s 853x481 gst.nv12_10le40 first.png", kPreviewStatuses);
   add_size(preview_command.app, &size);
   std::string format = "packed10";
   preview_command.app->add_option("--format", format, "input format (default: packed10)")
@@ -239,18 +322,28 @@ int main(int argc, char** argv) {
       ->check(CLI::NonNegativeNumber);
   add_quiet(preview_command.app, &preview_quiet);
   add_files(preview_command.app, &preview.input, &preview.output,
-            "PNG file, - for standard output");
+            "PNG file (a name ending in .png), - for standard output");
+  preview_command.app->get_option("OUTPUT")->check(kPngName);
 
   quendral_cli::DemoOptions demo;
   const Command demo_command = add_command(
       app, "demo",
       "convert a built-in 1920x1080 test frame both ways, write the frames and pictures, check "
       "the round trip and measure the speed",
-      "quendral demo [DIR]", "  quendral demo\n  quendral demo /tmp/quendral-demo");
+      "quendral demo [DIR]", "  quendral demo\n  quendral demo /tmp/quendral-demo", kDemoStatuses);
   demo_command.app->add_option("DIR", demo.directory, "where to write (default: ./quendral-demo)");
 
-  const Command commands[] = {convert_command, pack_command, preview_command, demo_command};
-  const std::string usage = "quendral convert|pack|preview|demo [options] ...";
+  // Listed with the others; "quendral help [COMMAND]" itself is read as "[COMMAND] --help"
+  // (arguments_of), so only "quendral help --help" and bad options reach this command.
+  std::string help_topic;
+  const Command help_command = add_command(
+      app, "help", "the commands, or one COMMAND's options and examples (as COMMAND --help)",
+      "quendral help [COMMAND]", "  quendral help\n  quendral help convert", kHelpStatuses);
+  help_command.app->add_option("COMMAND", help_topic, "convert, pack, preview or demo");
+
+  const Command commands[] = {convert_command, pack_command, preview_command, demo_command,
+                              help_command};
+  const std::string usage = "quendral convert|pack|preview|demo|help [options] ...";
   std::vector<std::string> arguments = arguments_of(argc, argv);
   if (arguments.empty()) return usage_error("no command given", usage, nullptr);
   // The first word that is not an option names the command: the program itself has only
@@ -298,6 +391,8 @@ int main(int argc, char** argv) {
       preview.format = format_named(format);
       return quendral_cli::run_preview(preview);
     }
-    return quendral_cli::run_demo(demo);
+    if (*demo_command.app) return quendral_cli::run_demo(demo);
+    fputs(app.help().c_str(), stdout);  // "help" reached some other way: the commands
+    return static_cast<int>(quendral_cli::kExitOk);
   });
 }

@@ -10,8 +10,12 @@
  * a value it never wrote goes wrong: v0-v7 and v16-v31, x6-x15, and the upper halves of
  * x2 and x3. The rows kernels take `width` and `rows` as 32-bit ints there, and the
  * standard leaves the upper 32 bits of such an argument unspecified.
+ *
+ * Every function here has a landing pad and unwind information, as the library's do, so
+ * that the kernel tests run under BTI and a fault inside a kernel unwinds through here.
  */
-        .arch   armv8-a
+#include "aarch64/asm.h"
+
         .section .rodata
         .p2align 3
 canaries:
@@ -23,21 +27,40 @@ canaries:
         .endr
 
         .text
-        .p2align 2
-        .global checked_call
-        .type   checked_call, %function
-checked_call:
+function checked_call, export=1
         /* Save what the caller expects back: x19-x30 and d8-d15. */
+        sign_return_address
         stp     x29, x30, [sp, #-160]!
+        .cfi_def_cfa_offset 160
+        .cfi_offset x29, -160
+        .cfi_offset x30, -152
         stp     x19, x20, [sp, #16]
+        .cfi_offset x19, -144
+        .cfi_offset x20, -136
         stp     x21, x22, [sp, #32]
+        .cfi_offset x21, -128
+        .cfi_offset x22, -120
         stp     x23, x24, [sp, #48]
+        .cfi_offset x23, -112
+        .cfi_offset x24, -104
         stp     x25, x26, [sp, #64]
+        .cfi_offset x25, -96
+        .cfi_offset x26, -88
         stp     x27, x28, [sp, #80]
+        .cfi_offset x27, -80
+        .cfi_offset x28, -72
         stp     d8, d9, [sp, #96]
+        .cfi_offset d8, -64
+        .cfi_offset d9, -56
         stp     d10, d11, [sp, #112]
+        .cfi_offset d10, -48
+        .cfi_offset d11, -40
         stp     d12, d13, [sp, #128]
+        .cfi_offset d12, -32
+        .cfi_offset d13, -24
         stp     d14, d15, [sp, #144]
+        .cfi_offset d14, -16
+        .cfi_offset d15, -8
 
         mov     x16, x0
         mov     x17, x1
@@ -96,24 +119,23 @@ checked_call:
         ldp     x21, x22, [sp, #32]
         ldp     x19, x20, [sp, #16]
         ldp     x29, x30, [sp], #160
+        .cfi_def_cfa_offset 0
+        .irp    r, x19, x20, x21, x22, x23, x24, x25, x26, x27, x28, x29, x30, d8, d9, d10, d11, d12, d13, d14, d15
+        .cfi_restore \r
+        .endr
+        authenticate_return_address
         ret
-        .size   checked_call, . - checked_call
+endfunc checked_call
 
 /* Two deliberate offenders, to show that the check catches them. */
-        .p2align 2
-        .global clobbers_d9
-        .type   clobbers_d9, %function
-clobbers_d9:
+function clobbers_d9, export=1
         movi    d9, #0
         ret
-        .size   clobbers_d9, . - clobbers_d9
+endfunc clobbers_d9
 
-        .p2align 2
-        .global clobbers_x21
-        .type   clobbers_x21, %function
-clobbers_x21:
+function clobbers_x21, export=1
         mov     x21, #0
         ret
-        .size   clobbers_x21, . - clobbers_x21
+endfunc clobbers_x21
 
         .section .note.GNU-stack, "", %progbits

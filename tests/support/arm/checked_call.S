@@ -4,6 +4,13 @@
  * Calls fn(args[0], ..., args[5]) with known values in every callee-saved register
  * (r4-r11, d8-d15) and returns a bit mask of those the call changed: bits 0-7 for
  * r4-r11, bits 8-15 for d8-d15. 0 means the callee kept the procedure-call standard.
+ *
+ * Registers that carry no argument are set to garbage first, so that a callee relying on
+ * a value it never wrote goes wrong: r12, d0-d7 and d16-d31. The callee is reached
+ * through lr (blx lr), so that no register of its own holds its address.
+ *
+ * Every function here has unwind information, as the library's do, so that a fault inside
+ * a kernel unwinds through here.
  */
 #include "arm/asm.h"
 
@@ -35,22 +42,30 @@ canaries:
 
 function checked_call, export=1
         push            {r4-r11, lr}
+        .save           {r4-r11, lr}
         vpush           {d8-d15}
+        .vsave          {d8-d15}
         sub             sp, sp, #12             @ stack arguments 4 and 5, sp 8-aligned
+        .pad            #12
         ldr             r2, [r1, #16]
         str             r2, [sp]
         ldr             r2, [r1, #20]
         str             r2, [sp, #4]
-        mov             r12, r0
+        mov             lr, r0
         ldr             r0, [r1]
         ldr             r2, [r1, #8]
         ldr             r3, [r1, #12]
         ldr             r1, [r1, #4]
+        .irp            q, q0, q1, q2, q3, q8, q9, q10, q11, q12, q13, q14, q15
+        vmov.i8         \q, #0xa5
+        .endr
+        movw            r12, #0x5a5a
+        movt            r12, #0x5a5a
         adr             r11, canaries
         vldm            r11, {d8-d15}
         add             r11, r11, #64
         ldm             r11, {r4-r11}
-        blx             r12
+        blx             lr
         /* Compare r4-r11 and d8-d15 with the canaries; collect a mask in r0. */
         adr             r12, canaries
         vldm            r12, {d16-d23}
