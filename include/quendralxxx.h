@@ -1,5 +1,6 @@
 /*
  * libquendralxxx: packed 10-bit 4:2:0 frames to 16-bit (P010) or 8-bit (NV12) samples.
+ * For C (C99 or later, GCC or clang) and C++.
  *
  * Frame. A frame of `height` rows is a full-height plane followed by a half-height plane of
  * the same row length at the same stride: R = floor(1.5 x `height`) rows of `width`
@@ -63,8 +64,10 @@
 #ifndef QUENDRALXXX_H
 #define QUENDRALXXX_H
 
+#include <stddef.h>
+#include <stdint.h>
 #ifndef __cplusplus
-#error "quendralxxx.h is C++: the functions are exported with C++ linkage (_Z11quendralxxxPhS_iiiii, _Z15quendralxxx7402PhS_iiiii); include it from C++"
+#include <stdbool.h>
 #endif
 
 #if defined(_WIN32)
@@ -90,6 +93,25 @@ enum {
  * on x86-64 (see Stores above). */
 enum { QUENDRAL_STREAMING_BYTES = 8 << 20 };
 
+/*
+ * The two functions have C++ linkage: they are exported as _Z11quendralxxxPhS_iiiii and
+ * _Z15quendralxxx7402PhS_iiiii, the names that encode their parameters. C declares them
+ * under those names with an asm label (GCC and clang), so a C program calls the very same
+ * symbols.
+ */
+#if defined(__cplusplus)
+#define QUENDRALXXX_EXPORTED_AS(symbol)
+extern "C++" {
+#elif defined(__GNUC__)
+#define QUENDRALXXX_LABEL_STRING(prefix) #prefix
+#define QUENDRALXXX_LABEL(prefix) QUENDRALXXX_LABEL_STRING(prefix)
+/* The symbol as the assembler sees it: after the target's label prefix (none on ELF). */
+#define QUENDRALXXX_EXPORTED_AS(symbol) __asm__(QUENDRALXXX_LABEL(__USER_LABEL_PREFIX__) symbol)
+#else
+#error "quendralxxx.h from C needs GCC or clang: only their asm labels reach the C++ symbols"
+#define QUENDRALXXX_EXPORTED_AS(symbol)
+#endif
+
 /* Each sample becomes a little-endian 16-bit word holding sample x 64 (P010 layout).
  * `src` equal to `dst` is refused before anything else is looked at: nothing is touched
  * and the 55 bytes "zq_debug convert10to16_neon src can't same as dst !!! \n" go to stderr.
@@ -98,14 +120,22 @@ enum { QUENDRAL_STREAMING_BYTES = 8 << 20 };
  * overlap at another address are converted as if group by group (32 samples) in
  * ascending order. */
 QUENDRALXXX_API void quendralxxx(unsigned char* src, unsigned char* dst, int width, int height,
-                                 int src_stride, int dst_stride, int part);
+                                 int src_stride, int dst_stride, int part)
+    QUENDRALXXX_EXPORTED_AS("_Z11quendralxxxPhS_iiiii");
 
-/* Each sample becomes one byte holding sample >> 2 (NV12 layout). In place (`dst` equal to
- * `src`), a call writes what it would write into a separate buffer when
- * `dst_stride` <= `src_stride` and `src_stride` >= `width`; for its slices see Threads
- * above. Other overlaps are converted as if group by group in ascending order. */
+/* Each sample becomes one byte holding its top eight bits, sample >> 2 (NV12 layout):
+ * truncated, with no rounding and no dither (the bytes of GStreamer's videoconvert
+ * dither=none, not of its default, which dithers). In place (`dst` equal to `src`), a call
+ * writes what it would write into a separate buffer when `dst_stride` <= `src_stride` and
+ * `src_stride` >= `width`; for its slices see Threads above. Other overlaps are converted
+ * as if group by group in ascending order. */
 QUENDRALXXX_API void quendralxxx7402(unsigned char* src, unsigned char* dst, int width, int height,
-                                     int src_stride, int dst_stride, int part);
+                                     int src_stride, int dst_stride, int part)
+    QUENDRALXXX_EXPORTED_AS("_Z15quendralxxx7402PhS_iiiii");
+
+#if defined(__cplusplus)
+} /* extern "C++" */
+#endif
 
 /*
  * Planes at any address and any row count, over the two functions above (inline: the
@@ -120,7 +150,9 @@ QUENDRALXXX_API void quendralxxx7402(unsigned char* src, unsigned char* dst, int
  *   // 853 x 481 as GStreamer lays it out: packed rows of 1070 bytes with the chroma plane
  *   // 482 rows in, into P010 rows of 1708 bytes, the chroma plane again 482 rows in.
  *   quendralxxx_frame(in, 1070, in + 1070 * 482, 1070,
- *                     out, 1708, out + 1708 * 482, 1708, 853, 481);
+ *                     out, 1708, out + 1708 * 482, 1708, 853, 481, 0, 1);
+ *
+ * (`slice` 0 of `slices` 1 is the whole frame; C++ callers may leave the two out.)
  *
  * A frame of width w and height h is h luma rows of w samples and ceil(h / 2) chroma rows
  * of 2 x ceil(w / 2) samples (Cb and Cr interleaved, one pair per two luma columns), so an
@@ -147,144 +179,186 @@ QUENDRALXXX_API void quendralxxx7402(unsigned char* src, unsigned char* dst, int
  * for rows: above QUENDRAL_STREAMING_BYTES every call of every slice is streamed, below
  * it none, whatever the slice count.
  */
-#include <stddef.h>
-#include <stdint.h>
 
-namespace quendralxxx_detail {
+/*
+ * One implementation of the plane functions for both languages: `static inline` in C,
+ * `inline` in C++ (the same definition in every translation unit), C++'s casts and
+ * default arguments where the language has them.
+ */
+#if defined(__cplusplus)
+#define QUENDRALXXX_INLINE inline
+#define QUENDRALXXX_DEFAULT(value) = value
+#define QUENDRALXXX_CAST(type, value) static_cast<type>(value)
+#define QUENDRALXXX_ADDRESS(pointer) reinterpret_cast<uintptr_t>(pointer)
+#define QUENDRALXXX_WRITABLE(pointer) const_cast<unsigned char*>(pointer)
+#else
+#define QUENDRALXXX_INLINE static inline
+#define QUENDRALXXX_DEFAULT(value)
+#define QUENDRALXXX_CAST(type, value) ((type)(value))
+#define QUENDRALXXX_ADDRESS(pointer) ((uintptr_t)(pointer))
+#define QUENDRALXXX_WRITABLE(pointer) ((unsigned char*)(pointer))
+#endif
 
-typedef void exported_conversion(unsigned char*, unsigned char*, int, int, int, int, int);
+/* What follows up to the four plane functions is their machinery, not the interface. */
+typedef void quendralxxx_detail_conversion(unsigned char*, unsigned char*, int, int, int, int, int);
 
 /* b - a as a signed number, computed without unsigned wraparound (as an
  * integer-overflow sanitizer checks it): the pointers lie in one buffer. */
-inline int64_t distance(const unsigned char* a, const unsigned char* b) {
-  const uintptr_t from = reinterpret_cast<uintptr_t>(a), to = reinterpret_cast<uintptr_t>(b);
-  return to >= from ? static_cast<int64_t>(to - from) : -static_cast<int64_t>(from - to);
+QUENDRALXXX_INLINE int64_t quendralxxx_detail_distance(const unsigned char* a,
+                                                       const unsigned char* b) {
+  const uintptr_t from = QUENDRALXXX_ADDRESS(a), to = QUENDRALXXX_ADDRESS(b);
+  return to >= from ? QUENDRALXXX_CAST(int64_t, to - from) : -QUENDRALXXX_CAST(int64_t, from - to);
 }
 
 /* Whether a 16-bit conversion would write row r onto its own first byte, for some r in
  * [0, rows): src + r src_stride == dst + r dst_stride. */
-inline bool row_onto_itself(const unsigned char* src, int src_stride, const unsigned char* dst,
-                            int dst_stride, int64_t rows) {
-  const int64_t gap = distance(src, dst);
-  const int64_t step = static_cast<int64_t>(src_stride) - dst_stride;
+QUENDRALXXX_INLINE bool quendralxxx_detail_row_onto_itself(const unsigned char* src, int src_stride,
+                                                           const unsigned char* dst, int dst_stride,
+                                                           int64_t rows) {
+  const int64_t gap = quendralxxx_detail_distance(src, dst);
+  const int64_t step = QUENDRALXXX_CAST(int64_t, src_stride) - dst_stride;
+  int64_t r;
   if (step == 0) return gap == 0;
   if (gap % step != 0) return false;
-  const int64_t r = gap / step;
+  r = gap / step;
   return r >= 0 && r < rows;
 }
 
 /* |stride| bytes for each of `rows` rows. */
-inline int64_t span_bytes(int64_t rows, int stride) {
-  return rows * (stride < 0 ? -static_cast<int64_t>(stride) : stride);
+QUENDRALXXX_INLINE int64_t quendralxxx_detail_span_bytes(int64_t rows, int stride) {
+  return rows * (stride < 0 ? -QUENDRALXXX_CAST(int64_t, stride) : stride);
 }
 
 /* The `part` for every call of a conversion whose destination spans `bytes`: the
  * library judges each call by its own rows, so a frame cut into calls says so itself. */
-inline int part_for(int64_t bytes) {
+QUENDRALXXX_INLINE int quendralxxx_detail_part_for(int64_t bytes) {
   return bytes > QUENDRAL_STREAMING_BYTES ? QUENDRAL_PART_WHOLE_STREAMING : QUENDRAL_PART_WHOLE;
 }
 
 /* One exported call converting exactly `rows` rows (rows a count that floor(1.5 h) gives:
  * not 2 modulo 3). */
-inline void whole_frame_call(exported_conversion* convert, const unsigned char* src,
-                             int src_stride, unsigned char* dst, int dst_stride, int width,
-                             int64_t rows, int part) {
-  const int height = static_cast<int>((2 * rows + 1) / 3); /* floor(1.5 x height) == rows */
-  convert(const_cast<unsigned char*>(src), dst, width, height, src_stride, dst_stride, part);
+QUENDRALXXX_INLINE void quendralxxx_detail_call(quendralxxx_detail_conversion* convert,
+                                                const unsigned char* src, int src_stride,
+                                                unsigned char* dst, int dst_stride, int width,
+                                                int64_t rows, int part) {
+  const int height = QUENDRALXXX_CAST(int, (2 * rows + 1) / 3); /* floor(1.5 x height) == rows */
+  convert(QUENDRALXXX_WRITABLE(src), dst, width, height, src_stride, dst_stride, part);
 }
 
 /* Rows [first, first + count) of a plane. A count of 3k + 2, which no height gives, is
  * 3k + 1 rows and then the last one. */
-inline void convert_rows(exported_conversion* convert, const unsigned char* src, int src_stride,
-                         unsigned char* dst, int dst_stride, int width, int64_t first,
-                         int64_t count, int part) {
+QUENDRALXXX_INLINE void quendralxxx_detail_convert_rows(quendralxxx_detail_conversion* convert,
+                                                        const unsigned char* src, int src_stride,
+                                                        unsigned char* dst, int dst_stride,
+                                                        int width, int64_t first, int64_t count,
+                                                        int part) {
+  int64_t head;
   if (count <= 0) return;
-  src += static_cast<ptrdiff_t>(first * src_stride);
-  dst += static_cast<ptrdiff_t>(first * dst_stride);
-  const int64_t head = count % 3 == 2 ? count - 1 : count;
-  whole_frame_call(convert, src, src_stride, dst, dst_stride, width, head, part);
+  src += QUENDRALXXX_CAST(ptrdiff_t, first * src_stride);
+  dst += QUENDRALXXX_CAST(ptrdiff_t, first * dst_stride);
+  head = count % 3 == 2 ? count - 1 : count;
+  quendralxxx_detail_call(convert, src, src_stride, dst, dst_stride, width, head, part);
   if (head != count) {
-    whole_frame_call(convert, src + static_cast<ptrdiff_t>(head * src_stride), src_stride,
-                     dst + static_cast<ptrdiff_t>(head * dst_stride), dst_stride, width, 1, part);
+    quendralxxx_detail_call(convert, src + QUENDRALXXX_CAST(ptrdiff_t, head * src_stride),
+                            src_stride, dst + QUENDRALXXX_CAST(ptrdiff_t, head * dst_stride),
+                            dst_stride, width, 1, part);
   }
 }
 
 /* Slice k of n of a plane of `rows` rows: rows floor(k rows / n) to floor((k + 1) rows / n)
  * - 1. */
-inline void convert_slice(exported_conversion* convert, const unsigned char* src, int src_stride,
-                          unsigned char* dst, int dst_stride, int width, int64_t rows, int slice,
-                          int slices, int part) {
+QUENDRALXXX_INLINE void quendralxxx_detail_convert_slice(quendralxxx_detail_conversion* convert,
+                                                         const unsigned char* src, int src_stride,
+                                                         unsigned char* dst, int dst_stride,
+                                                         int width, int64_t rows, int slice,
+                                                         int slices, int part) {
   const int64_t first = slice * rows / slices;
   const int64_t end = (slice + 1) * rows / slices;
-  convert_rows(convert, src, src_stride, dst, dst_stride, width, first, end - first, part);
+  quendralxxx_detail_convert_rows(convert, src, src_stride, dst, dst_stride, width, first,
+                                  end - first, part);
 }
 
-inline bool rows(exported_conversion* convert, bool sixteen_bit, const unsigned char* src,
-                 int src_stride, unsigned char* dst, int dst_stride, int width, int count) {
+QUENDRALXXX_INLINE bool quendralxxx_detail_rows(quendralxxx_detail_conversion* convert,
+                                                bool sixteen_bit, const unsigned char* src,
+                                                int src_stride, unsigned char* dst, int dst_stride,
+                                                int width, int count) {
   if (width <= 0 || count < 0) return false;
-  if (sixteen_bit && row_onto_itself(src, src_stride, dst, dst_stride, count)) return false;
-  convert_rows(convert, src, src_stride, dst, dst_stride, width, 0, count,
-               part_for(span_bytes(count, dst_stride)));
-  return true;
-}
-
-inline bool frame(exported_conversion* convert, bool sixteen_bit, const unsigned char* src_y,
-                  int src_stride_y, const unsigned char* src_uv, int src_stride_uv,
-                  unsigned char* dst_y, int dst_stride_y, unsigned char* dst_uv,
-                  int dst_stride_uv, int width, int height, int slice, int slices) {
-  if (width <= 0 || height <= 0 || slices < 1 || slice < 0 || slice >= slices) return false;
-  const int64_t chroma_rows = (static_cast<int64_t>(height) + 1) / 2;
-  const int64_t chroma_width = (static_cast<int64_t>(width) + 1) / 2 * 2;
-  if (chroma_width > INT32_MAX ||
-      (sixteen_bit && (row_onto_itself(src_y, src_stride_y, dst_y, dst_stride_y, height) ||
-                       row_onto_itself(src_uv, src_stride_uv, dst_uv, dst_stride_uv,
-                                       chroma_rows)))) {
+  if (sixteen_bit && quendralxxx_detail_row_onto_itself(src, src_stride, dst, dst_stride, count)) {
     return false;
   }
-  const int part =
-      part_for(span_bytes(height, dst_stride_y) + span_bytes(chroma_rows, dst_stride_uv));
-  convert_slice(convert, src_y, src_stride_y, dst_y, dst_stride_y, width, height, slice, slices,
-                part);
-  convert_slice(convert, src_uv, src_stride_uv, dst_uv, dst_stride_uv,
-                static_cast<int>(chroma_width), chroma_rows, slice, slices, part);
+  quendralxxx_detail_convert_rows(
+      convert, src, src_stride, dst, dst_stride, width, 0, count,
+      quendralxxx_detail_part_for(quendralxxx_detail_span_bytes(count, dst_stride)));
   return true;
 }
 
-}  /* namespace quendralxxx_detail */
+QUENDRALXXX_INLINE bool quendralxxx_detail_frame(quendralxxx_detail_conversion* convert,
+                                                 bool sixteen_bit, const unsigned char* src_y,
+                                                 int src_stride_y, const unsigned char* src_uv,
+                                                 int src_stride_uv, unsigned char* dst_y,
+                                                 int dst_stride_y, unsigned char* dst_uv,
+                                                 int dst_stride_uv, int width, int height,
+                                                 int slice, int slices) {
+  int64_t chroma_rows, chroma_width;
+  int part;
+  if (width <= 0 || height <= 0 || slices < 1 || slice < 0 || slice >= slices) return false;
+  chroma_rows = (QUENDRALXXX_CAST(int64_t, height) + 1) / 2;
+  chroma_width = (QUENDRALXXX_CAST(int64_t, width) + 1) / 2 * 2;
+  if (chroma_width > INT32_MAX ||
+      (sixteen_bit &&
+       (quendralxxx_detail_row_onto_itself(src_y, src_stride_y, dst_y, dst_stride_y, height) ||
+        quendralxxx_detail_row_onto_itself(src_uv, src_stride_uv, dst_uv, dst_stride_uv,
+                                           chroma_rows)))) {
+    return false;
+  }
+  part = quendralxxx_detail_part_for(quendralxxx_detail_span_bytes(height, dst_stride_y) +
+                                     quendralxxx_detail_span_bytes(chroma_rows, dst_stride_uv));
+  quendralxxx_detail_convert_slice(convert, src_y, src_stride_y, dst_y, dst_stride_y, width, height,
+                                   slice, slices, part);
+  quendralxxx_detail_convert_slice(convert, src_uv, src_stride_uv, dst_uv, dst_stride_uv,
+                                   QUENDRALXXX_CAST(int, chroma_width), chroma_rows, slice, slices,
+                                   part);
+  return true;
+}
 
 /* `rows` rows of `width` samples, packed 10-bit to 16-bit (P010) words. */
-inline bool quendralxxx_rows(const unsigned char* src, int src_stride, unsigned char* dst,
-                             int dst_stride, int width, int rows) {
-  return quendralxxx_detail::rows(quendralxxx, true, src, src_stride, dst, dst_stride, width,
-                                  rows);
+QUENDRALXXX_INLINE bool quendralxxx_rows(const unsigned char* src, int src_stride,
+                                         unsigned char* dst, int dst_stride, int width, int rows) {
+  return quendralxxx_detail_rows(quendralxxx, true, src, src_stride, dst, dst_stride, width, rows);
 }
 
-/* `rows` rows of `width` samples, packed 10-bit to 8-bit (NV12) bytes. */
-inline bool quendralxxx7402_rows(const unsigned char* src, int src_stride, unsigned char* dst,
-                                 int dst_stride, int width, int rows) {
-  return quendralxxx_detail::rows(quendralxxx7402, false, src, src_stride, dst, dst_stride, width,
-                                  rows);
+/* `rows` rows of `width` samples, packed 10-bit to 8-bit (NV12) bytes, truncated. */
+QUENDRALXXX_INLINE bool quendralxxx7402_rows(const unsigned char* src, int src_stride,
+                                             unsigned char* dst, int dst_stride, int width,
+                                             int rows) {
+  return quendralxxx_detail_rows(quendralxxx7402, false, src, src_stride, dst, dst_stride, width,
+                                 rows);
 }
 
-/* A 4:2:0 frame, or slice `slice` of `slices`, into P010 planes. */
-inline bool quendralxxx_frame(const unsigned char* src_y, int src_stride_y,
-                              const unsigned char* src_uv, int src_stride_uv, unsigned char* dst_y,
-                              int dst_stride_y, unsigned char* dst_uv, int dst_stride_uv,
-                              int width, int height, int slice = 0, int slices = 1) {
-  return quendralxxx_detail::frame(quendralxxx, true, src_y, src_stride_y, src_uv, src_stride_uv,
-                                   dst_y, dst_stride_y, dst_uv, dst_stride_uv, width, height,
-                                   slice, slices);
+/* A 4:2:0 frame, or slice `slice` of `slices`, into P010 planes. C callers pass `slice`
+ * and `slices` (0 and 1 for the whole frame). */
+QUENDRALXXX_INLINE bool quendralxxx_frame(const unsigned char* src_y, int src_stride_y,
+                                          const unsigned char* src_uv, int src_stride_uv,
+                                          unsigned char* dst_y, int dst_stride_y,
+                                          unsigned char* dst_uv, int dst_stride_uv, int width,
+                                          int height, int slice QUENDRALXXX_DEFAULT(0),
+                                          int slices QUENDRALXXX_DEFAULT(1)) {
+  return quendralxxx_detail_frame(quendralxxx, true, src_y, src_stride_y, src_uv, src_stride_uv,
+                                  dst_y, dst_stride_y, dst_uv, dst_stride_uv, width, height, slice,
+                                  slices);
 }
 
-/* A 4:2:0 frame, or slice `slice` of `slices`, into NV12 planes. */
-inline bool quendralxxx7402_frame(const unsigned char* src_y, int src_stride_y,
-                                  const unsigned char* src_uv, int src_stride_uv,
-                                  unsigned char* dst_y, int dst_stride_y, unsigned char* dst_uv,
-                                  int dst_stride_uv, int width, int height, int slice = 0,
-                                  int slices = 1) {
-  return quendralxxx_detail::frame(quendralxxx7402, false, src_y, src_stride_y, src_uv,
-                                   src_stride_uv, dst_y, dst_stride_y, dst_uv, dst_stride_uv,
-                                   width, height, slice, slices);
+/* A 4:2:0 frame, or slice `slice` of `slices`, into NV12 planes (truncated to the top eight
+ * bits of each sample). C callers pass `slice` and `slices`. */
+QUENDRALXXX_INLINE bool quendralxxx7402_frame(const unsigned char* src_y, int src_stride_y,
+                                              const unsigned char* src_uv, int src_stride_uv,
+                                              unsigned char* dst_y, int dst_stride_y,
+                                              unsigned char* dst_uv, int dst_stride_uv, int width,
+                                              int height, int slice QUENDRALXXX_DEFAULT(0),
+                                              int slices QUENDRALXXX_DEFAULT(1)) {
+  return quendralxxx_detail_frame(quendralxxx7402, false, src_y, src_stride_y, src_uv,
+                                  src_stride_uv, dst_y, dst_stride_y, dst_uv, dst_stride_uv, width,
+                                  height, slice, slices);
 }
 
 #endif

@@ -2,11 +2,12 @@
 # docs/building.md as a user follows it. The documentation's blocks (each after a marker
 # `<!-- install-test: NAME -->` in README.md or docs/*.md) run as written, with only the
 # prefix /opt/quendral replaced by a scratch one: the release build installed from a copy
-# of the tree, then my_app (install/consumer.cc) built through the CMake package, through
-# pkg-config from the prefix moved elsewhere, and with the tree as a subdirectory (the
-# parent's install then holds nothing of ours unless asked); the installed quendral program
-# finding the installed library; and, where ffmpeg is installed, docs/quendral.md's 10-bit
-# ffmpeg example giving 10-bit video that decodes to quendral's P010.
+# of the tree, then my_app (install/consumer.cc, and install/consumer.c from C) built
+# through the CMake package, through pkg-config from the prefix moved elsewhere, and with
+# the tree as a subdirectory (the parent's install then holds nothing of ours unless
+# asked); the installed quendral program finding the installed library; and, where ffmpeg
+# is installed, docs/quendral.md's 10-bit ffmpeg example giving 10-bit video that decodes
+# to quendral's P010.
 #   install_test.sh SOURCE_DIR CXX_COMPILER [WITH_PROGRAM]
 set -uo pipefail
 source_dir=$(realpath "$1") cxx=$2 with_program=${3:-0}
@@ -31,9 +32,12 @@ run_block() {
   local block
   block=$(doc_block "$1") && (cd "$2" && bash -euo pipefail -c "$block")
 }
-# app DIR NAME: a user's project in DIR, my_app.cc and the documentation's CMakeLists.txt NAME.
+# app DIR NAME [c]: a user's project in DIR, my_app.cc (my_app.c for a C project) and the
+# documentation's CMakeLists.txt NAME.
 app() {
-  mkdir -p "$1" && cp "$here/install/consumer.cc" "$1/my_app.cc" &&
+  local source=consumer.cc program=my_app.cc
+  [ "${3:-}" != c ] || source=consumer.c program=my_app.c
+  mkdir -p "$1" && cp "$here/install/$source" "$1/$program" &&
     doc_block "$2" >"$1/CMakeLists.txt"
 }
 generator=()
@@ -61,6 +65,8 @@ check "the pkg-config file" test -f "$libdir/pkgconfig/quendralxxx.pc"
 
 app find-package find-package
 build_app find-package -DCMAKE_PREFIX_PATH="$prefix"
+app find-package-c find-package-c c
+build_app find-package-c -DCMAKE_PREFIX_PATH="$prefix"
 
 # From a copy of the prefix elsewhere: the .pc file finds its prefix relative to itself.
 mv "$prefix" "$work/moved"
@@ -71,6 +77,9 @@ check "pkg-config knows the version" \
 mkdir pkg-config && cp "$here/install/consumer.cc" pkg-config/my_app.cc
 check "the documented pkg-config lines" run_block pkg-config pkg-config
 check "my_app finds the library by itself" pkg-config/my_app
+mkdir pkg-config-c && cp "$here/install/consumer.c" pkg-config-c/my_app.c
+check "the documented pkg-config lines for C" run_block pkg-config-c pkg-config-c
+check "the C my_app finds the library by itself" pkg-config-c/my_app
 
 # The tree as a subdirectory: the library alone comes into the parent's build.
 app subdirectory subdirectory

@@ -163,7 +163,7 @@ std::string store_choice(int width, int height, int bytes_per_sample, int slices
   exported_calls.clear();
   const int src_stride = width / 4 * 5, dst_stride = 2 * ((width + 1) / 2) * bytes_per_sample;
   for (int slice = 0; slice < slices; ++slice) {
-    EXPECT_TRUE(quendralxxx_detail::frame(
+    EXPECT_TRUE(quendralxxx_detail_frame(
         record_exported_call, bytes_per_sample == 2, fake_plane(0x10000000), src_stride,
         fake_plane(0x20000000), src_stride, fake_plane(0x40000000), dst_stride,
         fake_plane(0x60000000), dst_stride, width, height, slice, slices));
@@ -195,7 +195,7 @@ TEST(PlaneFunctions, JudgeAFrameByBothPlanesAndRowsByTheirOwn) {
   EXPECT_EQ(store_choice(2048, 1364, 2, 3), "none");
   for (const int rows : {2048, 2049}) {
     exported_calls.clear();
-    EXPECT_TRUE(quendralxxx_detail::rows(record_exported_call, false, fake_plane(0x10000000), 5120,
+    EXPECT_TRUE(quendralxxx_detail_rows(record_exported_call, false, fake_plane(0x10000000), 5120,
                                          fake_plane(0x40000000), -4096, 4096, rows));
     ASSERT_FALSE(exported_calls.empty());
     for (const ExportedCall& c : exported_calls) {
