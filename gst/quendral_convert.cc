@@ -180,26 +180,6 @@ GstCaps* quendral_convert_transform_caps(GstBaseTransform*, GstPadDirection dire
   return result;
 }
 
-// Output buffers start on a cache line (GStreamer's default is 8 bytes), so that rows of
-// whole cache lines are written as such: into a misaligned 4K frame the library's stores
-// take 1.7 times as long.
-gboolean quendral_convert_decide_allocation(GstBaseTransform* trans, GstQuery* query) {
-  constexpr gsize kCacheLineMask = 63;
-  GstAllocator* allocator = nullptr;
-  GstAllocationParams params;
-  gst_allocation_params_init(&params);
-  if (gst_query_get_n_allocation_params(query) > 0) {
-    gst_query_parse_nth_allocation_param(query, 0, &allocator, &params);
-    params.align |= kCacheLineMask;
-    gst_query_set_nth_allocation_param(query, 0, allocator, &params);
-    if (allocator) gst_object_unref(allocator);
-  } else {
-    params.align = kCacheLineMask;
-    gst_query_add_allocation_param(query, nullptr, &params);
-  }
-  return GST_BASE_TRANSFORM_CLASS(quendral_convert_parent_class)->decide_allocation(trans, query);
-}
-
 gboolean quendral_convert_set_info(GstVideoFilter* filter, GstCaps*, GstVideoInfo* in_info,
                                    GstCaps*, GstVideoInfo* out_info) {
   QuendralConvert* self = QUENDRAL_CONVERT(filter);
@@ -336,7 +316,6 @@ void quendral_convert_class_init(QuendralConvertClass* klass) {
   trans_class->stop = quendral_convert_stop;
   trans_class->transform_caps = quendral_convert_transform_caps;
   trans_class->transform = quendral_convert_transform;
-  trans_class->decide_allocation = quendral_convert_decide_allocation;
   trans_class->passthrough_on_same_caps = FALSE;
 
   GstVideoFilterClass* filter_class = GST_VIDEO_FILTER_CLASS(klass);

@@ -214,22 +214,15 @@ class Converter {
     GstCaps* caps = gst_pad_get_current_caps(harness_->sinkpad);
     Bytes bytes = visible_bytes(output, caps);
     const GstVideoMeta* meta = gst_buffer_get_video_meta(output);
-    last_ = {meta != nullptr, meta ? meta->stride[0] : 0, 0};
-    GstMapInfo map;
-    if (gst_buffer_map(output, &map, GST_MAP_READ)) {
-      last_.address = reinterpret_cast<uintptr_t>(map.data);
-      gst_buffer_unmap(output, &map);
-    }
+    last_ = {meta != nullptr, meta ? meta->stride[0] : 0};
     gst_caps_unref(caps);
     gst_buffer_unref(output);
     return bytes;
   }
-  // The last output buffer: whether it had a video meta, its luma stride there, and where
-  // its memory starts.
+  // The last output buffer: whether it had a video meta, and its luma stride there.
   struct Output {
     bool video_meta;
     int stride;
-    uintptr_t address;
   };
   const Output& last() const { return last_; }
 
@@ -279,8 +272,6 @@ TEST(QuendralConvert, EqualsVideoconvertForEverySizeLayoutThreadCountAndPool) {
               const GstVideoInfo plain = info_of(format, size);
               EXPECT_TRUE(converter->last().video_meta);
               EXPECT_GT(converter->last().stride, GST_VIDEO_INFO_PLANE_STRIDE(&plain, 0));
-            } else {  // the element's own buffers start on a cache line
-              EXPECT_EQ(converter->last().address % 64, 0u);
             }
           }
         }
