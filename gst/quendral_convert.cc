@@ -190,46 +190,38 @@ gboolean quendral_convert_set_info(GstVideoFilter* filter, GstCaps*, GstVideoInf
          GST_VIDEO_INFO_HEIGHT(in_info) == GST_VIDEO_INFO_HEIGHT(out_info);
 }
 
-// Whether both buffers hold the frames of the negotiated caps, with an element error when
-// not. Checked before GstVideoFilter maps them: for an input buffer that is short or whose
-// video meta disagrees with the caps it would pass on the output buffer unconverted, with
-// no more than a warning, and it maps a video meta's planes without looking at their
+// Whether `buffer` holds the frame of `info` as its video meta (if any) describes it, with
+// an element error when not: a stream error of format for the input ("Input"), of failure
+// for a buffer from downstream ("Output").
+bool holds_negotiated_frame(GstVideoFilter* filter, GstBuffer* buffer, const GstVideoInfo* info,
+                            const char* which, GstStreamError code) {
+  std::string text, debug;
+  const std::string disagreement = meta_disagreement(buffer, info);
+  if (!disagreement.empty()) {
+    text = std::string(which) + " buffer's video meta disagrees with its caps: " + disagreement;
+  } else if (!holds_frame(buffer, info)) {
+    text = std::string(which) + " buffer too small for its caps";
+    debug = std::to_string(gst_buffer_get_size(buffer)) + "-byte buffer for a " +
+            std::to_string(GST_VIDEO_INFO_WIDTH(info)) + "x" +
+            std::to_string(GST_VIDEO_INFO_HEIGHT(info)) + " " + GST_VIDEO_INFO_NAME(info) +
+            " frame" +
+            (gst_buffer_get_video_meta(buffer) ? " at its video meta's strides and offsets" : "");
+  } else {
+    return true;
+  }
+  gst_element_message_full(
+      GST_ELEMENT(filter), GST_MESSAGE_ERROR, GST_STREAM_ERROR, code, g_strdup(text.c_str()),
+      debug.empty() ? nullptr : g_strdup(debug.c_str()), __FILE__, GST_FUNCTION, __LINE__);
+  return false;
+}
+
+// Checked before GstVideoFilter maps the buffers: for an input buffer that is short or
+// whose video meta disagrees with the caps it would pass on the output buffer unconverted,
+// with no more than a warning, and it maps a video meta's planes without looking at their
 // extent.
 bool convertible(GstVideoFilter* filter, GstBuffer* in, GstBuffer* out) {
-  std::string disagreement = meta_disagreement(in, &filter->in_info);
-  if (!disagreement.empty()) {
-    GST_ELEMENT_ERROR(filter, STREAM, FORMAT,
-                      ("Input buffer's video meta disagrees with its caps: %s",
-                       disagreement.c_str()),
-                      (nullptr));
-    return false;
-  }
-  disagreement = meta_disagreement(out, &filter->out_info);
-  if (!disagreement.empty()) {
-    GST_ELEMENT_ERROR(filter, STREAM, FAILED,
-                      ("Output buffer's video meta disagrees with its caps: %s",
-                       disagreement.c_str()),
-                      (nullptr));
-    return false;
-  }
-  if (!holds_frame(in, &filter->in_info)) {
-    GST_ELEMENT_ERROR(filter, STREAM, FORMAT, ("Input buffer too small for its caps"),
-                      ("%" G_GSIZE_FORMAT "-byte buffer, %dx%d NV12_10LE40 frame%s",
-                       gst_buffer_get_size(in), GST_VIDEO_INFO_WIDTH(&filter->in_info),
-                       GST_VIDEO_INFO_HEIGHT(&filter->in_info),
-                       gst_buffer_get_video_meta(in) ? " at its video meta's strides and offsets"
-                                                     : ""));
-    return false;
-  }
-  if (!holds_frame(out, &filter->out_info)) {
-    GST_ELEMENT_ERROR(filter, STREAM, FAILED, ("Output buffer too small for its caps"),
-                      ("%" G_GSIZE_FORMAT "-byte buffer for a %dx%d %s frame",
-                       gst_buffer_get_size(out), GST_VIDEO_INFO_WIDTH(&filter->out_info),
-                       GST_VIDEO_INFO_HEIGHT(&filter->out_info),
-                       GST_VIDEO_INFO_NAME(&filter->out_info)));
-    return false;
-  }
-  return true;
+  return holds_negotiated_frame(filter, in, &filter->in_info, "Input", GST_STREAM_ERROR_FORMAT) &&
+         holds_negotiated_frame(filter, out, &filter->out_info, "Output", GST_STREAM_ERROR_FAILED);
 }
 
 // A buffer before the caps are negotiated goes on to GstVideoFilter, which reports it.

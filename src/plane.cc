@@ -6,6 +6,8 @@
 #include <xmmintrin.h>
 #endif
 
+#include "quendralxxx.h"
+
 namespace quendral {
 namespace {
 
@@ -20,13 +22,6 @@ void convert_tail(convert_rows_fn kernel, const uint8_t* src, uint8_t* dst, int 
   memcpy(in, src, static_cast<size_t>(samples * 10 + 7) / 8);
   kernel(in, out, kGroupSamples, 1, 0, 0);
   memcpy(dst, out, static_cast<size_t>(samples * dst_sample_bytes));
-}
-
-// `to` - `from` as a signed number of bytes, without unsigned wraparound: both point into
-// the caller's buffers.
-int64_t distance(const void* from, const void* to) {
-  const uintptr_t a = reinterpret_cast<uintptr_t>(from), b = reinterpret_cast<uintptr_t>(to);
-  return b >= a ? static_cast<int64_t>(b - a) : -static_cast<int64_t>(a - b);
 }
 
 // `p` moved by `bytes`, in address arithmetic: a 64-bit distance, on a 32-bit target too,
@@ -84,7 +79,8 @@ Route choose_route(const KernelSet& set, const uint8_t* src, const uint8_t* dst,
   const bool sixteen_bit = g.dst_sample_bytes == 2;
   const convert_rows_fn group_by_group = sixteen_bit ? convert10to16_c : convert10to8_c;
   if (g.slice_rows <= 0) return {group_by_group, group_by_group, false};
-  const int64_t dst_from_src = distance(src, dst);
+  // dst - src as a signed number, without unsigned wraparound (the header's own helper).
+  const int64_t dst_from_src = quendralxxx_detail_distance(src, dst);
   const Span s = touched(g.src_offset, g.slice_rows, g.src_stride, g.src_row_bytes);
   const Span d = touched(dst_from_src + g.dst_offset, g.slice_rows, g.dst_stride, g.dst_row_bytes);
   const bool overlap = s.begin < d.end && d.begin < s.end;

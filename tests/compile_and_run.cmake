@@ -2,17 +2,10 @@
 # then runs it; what either prints is shown when it fails.
 #   -DCC=... -DFLAGS=a;b -DSOURCE=... -DINCLUDE=DIR -DLIBRARY=.../libquendralxxx.so
 #   -DPROGRAM=OUTPUT -P compile_and_run.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
+
 get_filename_component(library_dir ${LIBRARY} DIRECTORY)
-foreach(step IN ITEMS compile run)
-  if(step STREQUAL "compile")
-    set(command ${CC} ${FLAGS} -I${INCLUDE} ${SOURCE} -o ${PROGRAM} -L${library_dir}
-                -lquendralxxx -Wl,-rpath,${library_dir})
-  else()
-    set(command ${PROGRAM})
-  endif()
-  execute_process(COMMAND ${command} OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed (${rc}): ${command}\n${out}")
-  endif()
-endforeach()
-message(STATUS "${CC}: ${out}")
+run(ignored ${CC} ${FLAGS} -I${INCLUDE} ${SOURCE} -o ${PROGRAM} -L${library_dir} -lquendralxxx
+    -Wl,-rpath,${library_dir})
+run(output ${PROGRAM})
+message(STATUS "${CC}: ${output}")

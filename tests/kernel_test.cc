@@ -24,6 +24,32 @@ namespace {
 
 using qtest::Output;
 
+#if defined(__arm__) || defined(__aarch64__)
+// tests/support/<arch>/checked_call.S: calls `fn` with the six arguments and returns a mask
+// of the callee-saved registers it did not restore.
+extern "C" int checked_call(convert_rows_fn fn, const uintptr_t args[6]);
+extern "C" void clobbers_d9();
+#if defined(__arm__)
+extern "C" void clobbers_r6();
+#else
+extern "C" void clobbers_x21();
+#endif
+#endif
+
+// One kernel call on `rows` rows of whole groups: the kernel as the walker calls it, and,
+// for assembly kernels, with a check of the callee-saved registers.
+void call_kernel(convert_rows_fn fn, const uint8_t* src, uint8_t* dst, int width, int rows,
+                 ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+#if defined(__arm__) || defined(__aarch64__)
+  const uintptr_t args[6] = {reinterpret_cast<uintptr_t>(src), reinterpret_cast<uintptr_t>(dst),
+                             static_cast<uintptr_t>(width),    static_cast<uintptr_t>(rows),
+                             static_cast<uintptr_t>(src_skip), static_cast<uintptr_t>(dst_skip)};
+  EXPECT_EQ(checked_call(fn, args), 0) << "callee-saved registers not restored";
+#else
+  fn(src, dst, width, rows, src_skip, dst_skip);
+#endif
+}
+
 // One kernel of one set: a format's kernel, or the same with streaming stores.
 struct KernelCase {
   const char* set;
@@ -33,10 +59,11 @@ struct KernelCase {
   bool usable;  // the CPU runs the set
 
   convert_rows_fn kernel() const { return fn; }
-  // The kernel, its streaming stores fenced (as the walker fences them).
+  // The kernel, checked for the callee-saved registers on ARM, its streaming stores fenced
+  // (as the walker fences them).
   void run(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
            ptrdiff_t dst_skip) const {
-    fn(src, dst, width, rows, src_skip, dst_skip);
+    call_kernel(fn, src, dst, width, rows, src_skip, dst_skip);
 #if defined(__x86_64__)
     if (streaming) _mm_sfence();
 #endif
@@ -216,32 +243,6 @@ TEST_P(EveryKernel, TakesBytes32To39StraightIntoTheirLanes) {
   }
 }
 
-#if defined(__arm__) || defined(__aarch64__)
-// tests/support/<arch>/checked_call.S: calls `fn` with the six arguments and returns a mask
-// of the callee-saved registers it did not restore.
-extern "C" int checked_call(convert_rows_fn fn, const uintptr_t args[6]);
-extern "C" void clobbers_d9();
-#if defined(__arm__)
-extern "C" void clobbers_r6();
-#else
-extern "C" void clobbers_x21();
-#endif
-#endif
-
-// One kernel call on `rows` rows of whole groups: the kernel as the walker calls it, and,
-// for assembly kernels, with a check of the callee-saved registers.
-void call_kernel(convert_rows_fn fn, const uint8_t* src, uint8_t* dst, int width, int rows,
-                 ptrdiff_t src_skip, ptrdiff_t dst_skip) {
-#if defined(__arm__) || defined(__aarch64__)
-  const uintptr_t args[6] = {reinterpret_cast<uintptr_t>(src), reinterpret_cast<uintptr_t>(dst),
-                             static_cast<uintptr_t>(width),    static_cast<uintptr_t>(rows),
-                             static_cast<uintptr_t>(src_skip), static_cast<uintptr_t>(dst_skip)};
-  EXPECT_EQ(checked_call(fn, args), 0) << "callee-saved registers not restored";
-#else
-  fn(src, dst, width, rows, src_skip, dst_skip);
-#endif
-}
-
 // Where the rows of a call lie in both buffers. Each buffer's rows are flush against a
 // PROT_NONE page at one end and every page without a byte of a row is PROT_NONE too, so a
 // byte read or written past a row (or in the gaps, under AddressSanitizer) faults; every
@@ -309,10 +310,7 @@ TEST_P(EveryKernel, ConvertsRowsOfOneToNineGroupsInEveryLayoutLikeTheReference) 
 
       src.poison_untouched();
       dst.poison_untouched();
-      call_kernel(c.kernel(), src.origin(), dst_row0, groups * 32, l.rows, src_skip, dst_skip);
-#if defined(__x86_64__)
-      if (c.streaming) _mm_sfence();
-#endif
+      c.run(src.origin(), dst_row0, groups * 32, l.rows, src_skip, dst_skip);
       src.unpoison();
       dst.unpoison();
       const auto where = [&] {

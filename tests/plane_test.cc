@@ -33,33 +33,33 @@ TEST(ChooseRoute, OverlappingBuffersGoToThePortableKernelsUnlessTheWritesTrailTh
   // Anything else that overlaps goes group by group, through the portable kernels.
   std::vector<uint8_t> memory(1 << 16);
   uint8_t* base = memory.data() + (1 << 15);
-  constexpr bool kInOrder = false, kSet = true;
+  constexpr bool kPortable = false, kSet = true;
   const struct {
     int bytes_per_sample;
     ptrdiff_t dst_from_src;
     int src_stride, dst_stride, part;
     bool set_kernel;
   } cases[] = {
-      {2, 0, 80, 64, 0, kInOrder},     // in place
-      {2, 1, 80, 128, 0, kInOrder},    // one byte apart
+      {2, 0, 80, 64, 0, kPortable},    // in place
+      {2, 1, 80, 128, 0, kPortable},   // one byte apart
       {2, 12 * 80, 80, 128, 0, kSet},  // destination right after the source's last row
-      {2, 12 * 80 - 1, 80, 128, 0, kInOrder},
+      {2, 12 * 80 - 1, 80, 128, 0, kPortable},
       {2, -12 * 128, 80, 128, 0, kSet},  // destination right before the source
-      {2, -12 * 128 + 1, 80, 128, 0, kInOrder},
-      {2, 6 * 80, 80, 128, 1, kSet},       // the first half's source ends where dst begins
-      {2, -1000, -80, -128, 0, kInOrder},  // negative strides: spans run downwards
+      {2, -12 * 128 + 1, 80, 128, 0, kPortable},
+      {2, 6 * 80, 80, 128, 1, kSet},        // the first half's source ends where dst begins
+      {2, -1000, -80, -128, 0, kPortable},  // negative strides: spans run downwards
       {2, -12 * 80 - 11 * 128 - 1, -80, -128, 0, kSet},
-      {1, 0, 80, 80, 0, kSet},      // in place, equal strides
-      {1, 0, 80, 64, 0, kSet},      // in place, destination rows of the width
-      {1, 0, 80, 64, 2, kSet},      // the second half of it
-      {1, -5, 80, 64, 0, kSet},     // the destination a little below the source
-      {1, 0, 64, 64, 0, kSet},      // source rows of the width: they overlap, reads only
-      {1, 0, 80, -64, 0, kSet},     // destination rows running down from the first source row
-      {1, 1, 80, 80, 0, kInOrder},  // one byte above
-      {1, 24, 80, -64, 0, kInOrder},
-      {1, 0, 80, 81, 0, kInOrder},  // destination rows advancing faster
-      {1, 0, 63, 63, 0, kInOrder},  // source rows closer together than an output row
-      {1, 0, -80, -80, 0, kInOrder},
+      {1, 0, 80, 80, 0, kSet},       // in place, equal strides
+      {1, 0, 80, 64, 0, kSet},       // in place, destination rows of the width
+      {1, 0, 80, 64, 2, kSet},       // the second half of it
+      {1, -5, 80, 64, 0, kSet},      // the destination a little below the source
+      {1, 0, 64, 64, 0, kSet},       // source rows of the width: they overlap, reads only
+      {1, 0, 80, -64, 0, kSet},      // destination rows running down from the first source row
+      {1, 1, 80, 80, 0, kPortable},  // one byte above
+      {1, 24, 80, -64, 0, kPortable},
+      {1, 0, 80, 81, 0, kPortable},  // destination rows advancing faster
+      {1, 0, 63, 63, 0, kPortable},  // source rows closer together than an output row
+      {1, 0, -80, -80, 0, kPortable},
   };
   for (const auto& c : cases) {
     // Frames that stream take the same route, streamed only on the set's kernels.
@@ -196,7 +196,7 @@ TEST(PlaneFunctions, JudgeAFrameByBothPlanesAndRowsByTheirOwn) {
   for (const int rows : {2048, 2049}) {
     exported_calls.clear();
     EXPECT_TRUE(quendralxxx_detail_rows(record_exported_call, false, fake_plane(0x10000000), 5120,
-                                         fake_plane(0x40000000), -4096, 4096, rows));
+                                        fake_plane(0x40000000), -4096, 4096, rows));
     ASSERT_FALSE(exported_calls.empty());
     for (const ExportedCall& c : exported_calls) {
       EXPECT_EQ(c.part, rows > 2048 ? int{QUENDRAL_PART_WHOLE_STREAMING} : int{QUENDRAL_PART_WHOLE})

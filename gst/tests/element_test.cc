@@ -151,15 +151,25 @@ std::string difference(const Bytes& actual, const Bytes& expected) {
   return "";
 }
 
-// Answers the converter's allocation query with a video pool whose buffers pad every plane
-// on all sides, and says that downstream reads video metas.
-GstPadProbeReturn offer_padded_pool(GstPad*, GstPadProbeInfo* probe, gpointer) {
+// Answers the converter's allocation query with the pool that `make_pool` makes for its
+// caps, and says that downstream reads video metas. Other queries pass.
+GstPadProbeReturn answer_allocation(GstPadProbeInfo* probe,
+                                    GstBufferPool* (*make_pool)(GstCaps*, const GstVideoInfo&)) {
   GstQuery* query = GST_PAD_PROBE_INFO_QUERY(probe);
   if (GST_QUERY_TYPE(query) != GST_QUERY_ALLOCATION) return GST_PAD_PROBE_OK;
   GstCaps* caps;
   gst_query_parse_allocation(query, &caps, nullptr);
   GstVideoInfo info;
   gst_video_info_from_caps(&info, caps);
+  GstBufferPool* pool = make_pool(caps, info);
+  gst_query_add_allocation_pool(query, pool, info.size, 2, 0);
+  gst_query_add_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
+  gst_object_unref(pool);
+  return GST_PAD_PROBE_HANDLED;
+}
+
+// A video pool whose buffers pad every plane on all sides.
+GstBufferPool* padded_pool(GstCaps* caps, const GstVideoInfo& info) {
   GstBufferPool* pool = gst_video_buffer_pool_new();
   GstStructure* config = gst_buffer_pool_get_config(pool);
   gst_buffer_pool_config_set_params(config, caps, info.size, 2, 0);
@@ -173,10 +183,10 @@ GstPadProbeReturn offer_padded_pool(GstPad*, GstPadProbeInfo* probe, gpointer) {
   padding.padding_bottom = 4;
   gst_buffer_pool_config_set_video_alignment(config, &padding);
   EXPECT_TRUE(gst_buffer_pool_set_config(pool, config));
-  gst_query_add_allocation_pool(query, pool, info.size, 2, 0);
-  gst_query_add_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
-  gst_object_unref(pool);
-  return GST_PAD_PROBE_HANDLED;
+  return pool;
+}
+GstPadProbeReturn offer_padded_pool(GstPad*, GstPadProbeInfo* probe, gpointer) {
+  return answer_allocation(probe, padded_pool);
 }
 
 // One converter element between a harness's pads, NV12_10LE40 frames in, `format` out.
@@ -429,17 +439,9 @@ void narrow_meta_pool_class_init(NarrowMetaPoolClass* klass) {
 void narrow_meta_pool_init(NarrowMetaPool*) {}
 
 GstPadProbeReturn offer_narrow_meta_pool(GstPad*, GstPadProbeInfo* probe, gpointer) {
-  GstQuery* query = GST_PAD_PROBE_INFO_QUERY(probe);
-  if (GST_QUERY_TYPE(query) != GST_QUERY_ALLOCATION) return GST_PAD_PROBE_OK;
-  GstCaps* caps;
-  gst_query_parse_allocation(query, &caps, nullptr);
-  GstVideoInfo info;
-  gst_video_info_from_caps(&info, caps);
-  auto* pool = static_cast<GstBufferPool*>(g_object_new(narrow_meta_pool_get_type(), nullptr));
-  gst_query_add_allocation_pool(query, pool, info.size, 2, 0);
-  gst_query_add_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
-  gst_object_unref(pool);
-  return GST_PAD_PROBE_HANDLED;
+  return answer_allocation(probe, [](GstCaps*, const GstVideoInfo&) {
+    return static_cast<GstBufferPool*>(g_object_new(narrow_meta_pool_get_type(), nullptr));
+  });
 }
 
 // An output buffer from downstream whose video meta disagrees with the caps is refused too:

@@ -127,6 +127,14 @@ inline void copy_short(uint8_t* to, const uint8_t* from, size_t bytes) {
   }
 }
 
+// The shuffles of Sse(shift): byte k of the one that takes the last `shift` bytes of a to
+// the front is byte 16 - shift + k of this table (bytes 0..15, then zeroing indexes 0x80),
+// byte k of the one that puts the first bytes of b behind them byte 32 - shift + k.
+alignas(16) constexpr uint8_t kJoinShuffles[48] = {
+    0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+    0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15};
+
 // The registers StreamingStores realigns and streams: the 16 bytes of an SSE register,
 // with byte shuffles, or (AVX-512 VBMI) a whole 64-byte line, with a two-register permute.
 // Realigner r(shift) gives r.join(a, b): the last `shift` bytes of a, then the first
@@ -134,15 +142,9 @@ inline void copy_short(uint8_t* to, const uint8_t* from, size_t bytes) {
 struct Sse {
   using Vector = __m128i;
   static constexpr size_t kBytes = 16;
-  explicit Sse(size_t shift) {
-    alignas(16) uint8_t from_a[16], from_b[16];
-    for (size_t i = 0; i < 16; ++i) {
-      from_a[i] = static_cast<uint8_t>(i < shift ? 16 - shift + i : 0x80);  // 0x80: zero
-      from_b[i] = static_cast<uint8_t>(i < shift ? 0x80 : i - shift);
-    }
-    from_a_ = _mm_load_si128(reinterpret_cast<const __m128i*>(from_a));
-    from_b_ = _mm_load_si128(reinterpret_cast<const __m128i*>(from_b));
-  }
+  explicit Sse(size_t shift)
+      : from_a_(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kJoinShuffles + 16 - shift))),
+        from_b_(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kJoinShuffles + 32 - shift))) {}
   __m128i join(__m128i a, __m128i b) const {
     return _mm_or_si128(_mm_shuffle_epi8(a, from_a_), _mm_shuffle_epi8(b, from_b_));
   }
@@ -159,30 +161,27 @@ struct Sse {
 };
 
 #if defined(__AVX512VBMI__)
+// Byte k holds k + `first`: the permute index that takes 64 bytes from byte `first` on.
+inline __m512i byte_indexes_from(size_t first) {
+  return _mm512_add_epi8(
+      _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
+                      44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26,
+                      25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5,
+                      4, 3, 2, 1, 0),
+      _mm512_set1_epi8(static_cast<char>(first)));
+}
+
 struct Avx512 {
   using Vector = __m512i;
   static constexpr size_t kBytes = 64;
-  explicit Avx512(size_t shift)
-      : index_(_mm512_add_epi8(
-            _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46,
-                            45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28,
-                            27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10,
-                            9, 8, 7, 6, 5, 4, 3, 2, 1, 0),
-            _mm512_set1_epi8(static_cast<char>(64 - shift)))) {}
+  explicit Avx512(size_t shift) : index_(byte_indexes_from(64 - shift)) {}
   __m512i join(__m512i a, __m512i b) const { return _mm512_permutex2var_epi8(a, index_, b); }
   static void stream(uint8_t* to, __m512i v) {
     _mm512_stream_si512(reinterpret_cast<__m512i*>(to), v);
   }
   static void store_part(uint8_t* to, __m512i v, size_t first, size_t count) {
     // Bytes moved down to the start, then a byte-masked store of `count` of them.
-    const __m512i down = _mm512_permutexvar_epi8(
-        _mm512_add_epi8(
-            _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46,
-                            45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28,
-                            27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10,
-                            9, 8, 7, 6, 5, 4, 3, 2, 1, 0),
-            _mm512_set1_epi8(static_cast<char>(first))),
-        v);
+    const __m512i down = _mm512_permutexvar_epi8(byte_indexes_from(first), v);
     const __mmask64 mask = count == 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1;
     _mm512_mask_storeu_epi8(to, mask, down);
   }
