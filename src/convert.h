@@ -3,7 +3,7 @@
 #ifndef QUENDRAL_CONVERT_H
 #define QUENDRAL_CONVERT_H
 
-#include "kernels.h"
+#include "dispatch.h"
 
 namespace quendral {
 

@@ -7,25 +7,55 @@
 #include <cpuid.h>
 #endif
 
-#include "kernels.h"
+#include "dispatch.h"
 
 namespace quendral {
 namespace {
 
-const KernelSet kPortable = {"portable", convert10to16_c, convert10to8_c, nullptr, nullptr};
+// An operation without a kernel of its own in a set takes the portable one until its
+// kernel is written; the kernel tests compare every set's kernels with the portable ones.
+const KernelSet kPortable = {
+    "portable",
+    {convert10to16_c, convert10to16lsb_c, convert10to8_c, convert10to16lsb_split_c,
+     convert10to8_split_c},
+    nullptr,
+    nullptr};
 #if defined(__arm__) || defined(__aarch64__)
 // Streaming stores are not used: 32-bit ARM has no non-temporal store, and whether
 // AArch64's STNP beats the ordinary stores of the kernels for frames larger than the
 // caches has not been measured on devices.
-const KernelSet kNeon = {"neon", convert10to16_neon, convert10to8_neon, nullptr, nullptr};
+const KernelSet kNeon = {
+    "neon",
+    {convert10to16_neon, convert10to16lsb_c, convert10to8_neon, convert10to16lsb_split_c,
+     convert10to8_split_c},
+    nullptr,
+    nullptr};
 #endif
 #if defined(__x86_64__)
-const KernelSet kSsse3 = {"ssse3", convert10to16_ssse3, convert10to8_ssse3,
-                          convert10to16_ssse3_streaming, convert10to8_ssse3_streaming};
-const KernelSet kAvx2 = {"avx2", convert10to16_avx2, convert10to8_avx2,
-                         convert10to16_avx2_streaming, convert10to8_avx2_streaming};
-const KernelSet kAvx512 = {"avx512", convert10to16_avx512, convert10to8_avx512,
-                           convert10to16_avx512_streaming, convert10to8_avx512_streaming};
+const Kernels kSsse3Streaming = {convert10to16_ssse3_streaming, nullptr,
+                                 convert10to8_ssse3_streaming, nullptr, nullptr};
+const KernelSet kSsse3 = {
+    "ssse3",
+    {convert10to16_ssse3, convert10to16lsb_c, convert10to8_ssse3, convert10to16lsb_split_c,
+     convert10to8_split_c},
+    &kSsse3Streaming,
+    quendral_x86_store_fence};
+const Kernels kAvx2Streaming = {convert10to16_avx2_streaming, nullptr,
+                                convert10to8_avx2_streaming, nullptr, nullptr};
+const KernelSet kAvx2 = {
+    "avx2",
+    {convert10to16_avx2, convert10to16lsb_c, convert10to8_avx2, convert10to16lsb_split_c,
+     convert10to8_split_c},
+    &kAvx2Streaming,
+    quendral_x86_store_fence};
+const Kernels kAvx512Streaming = {convert10to16_avx512_streaming, nullptr,
+                                  convert10to8_avx512_streaming, nullptr, nullptr};
+const KernelSet kAvx512 = {
+    "avx512",
+    {convert10to16_avx512, convert10to16lsb_c, convert10to8_avx512, convert10to16lsb_split_c,
+     convert10to8_split_c},
+    &kAvx512Streaming,
+    quendral_x86_store_fence};
 #endif
 
 // Portable first, fastest last. The 32-bit ARM build is compiled for NEON, so a CPU
@@ -75,6 +105,8 @@ int usable_count() {
 }
 
 }  // namespace
+
+const KernelSet& portable_kernels() { return kPortable; }
 
 int built_kernel_sets(const KernelSet* const** sets) {
   *sets = kBuilt;

@@ -1,34 +1,64 @@
-// The plane walker: one call's selected rows through a kernel, partial groups included.
+// The plane walker: the rows of a plane through a kernel set's kernel for their
+// operation, partial groups included. Both libraries convert every plane through it.
 #ifndef QUENDRAL_PLANE_H
 #define QUENDRAL_PLANE_H
 
+#include <stddef.h>
 #include <stdint.h>
 
-#include "geometry.h"
-#include "kernels.h"
+#include "dispatch.h"
 
 namespace quendral {
 
-// How one call is converted.
-struct Route {
-  convert_rows_fn kernel;       // whole groups: the set's kernel, or the portable one (below)
-  convert_rows_fn tail_kernel;  // a row's partial group, on a copy, with ordinary stores
-  bool streaming;               // `kernel` is the set's streaming kernel
+// What a plane's rows become.
+enum class RowOp : uint8_t {
+  k10to16,          // packed into sample << 6
+  k10to16lsb,       // packed into the sample
+  k10to8,           // packed into sample >> 2
+  k10to16lsbSplit,  // a packed chroma row into a U row and a V row of samples
+  k10to8Split,      // ... of sample >> 2
 };
 
-// The route for one call of output format `g.dst_sample_bytes`: the portable kernel, with
-// ordinary stores, when the source and destination bytes the call touches overlap so that
-// an output byte can land on a source byte not yet read (8-bit output written over its own
-// source from at or below it cannot: in place is converted at full speed); otherwise the
-// set's kernel, its streaming one for frames that stream (Geometry::streaming) when the
-// set has one.
-Route choose_route(const KernelSet& set, const uint8_t* src, const uint8_t* dst, const Geometry& g);
+// One plane's rows: `rows` rows of `samples` samples (the packed side's row: a chroma row
+// counts U and V), row r read at src + r x src_stride and written at dst[0] + r x
+// dst_stride[0] (and, for a split, its V row at dst[1] + r x dst_stride[1]). Only the row
+// bytes are touched, never the gaps between rows.
+struct PlaneJob {
+  RowOp op;
+  int64_t samples;
+  int64_t rows;
+  const uint8_t* src;
+  ptrdiff_t src_stride;
+  uint8_t* dst[2];
+  ptrdiff_t dst_stride[2];
+};
 
-// Converts the rows that `g` selects, reading from `src` and writing to `dst` (the
-// pointers the caller passed, before any slice offset), along choose_route(): whole groups
-// straight through the kernel, a row's partial last group through the set's kernel (with
-// ordinary stores) on a zero-padded copy; streamed stores are fenced before it returns.
-void convert_plane(const KernelSet& set, const uint8_t* src, uint8_t* dst, const Geometry& g);
+enum class Stores : uint8_t {
+  kOrdinary,   // through the caches
+  kStreaming,  // the set's non-temporal stores where it has them for the operation
+};
+
+// Converts the jobs' rows with `set`'s kernels: whole groups straight through the kernel,
+// a row's partial last group through the same operation's ordinary kernel on a zero-padded
+// copy. Rows are converted in ascending order, and each row's source bytes are all read
+// before the next row is written. Streamed stores are fenced before it returns.
+void convert_planes(const KernelSet& set, Stores stores, const PlaneJob* jobs, int count);
+
+// `p` moved by `bytes`, in address arithmetic: a 64-bit distance, on a 32-bit target too,
+// whose true result lies in the caller's buffer, added or subtracted so that nothing wraps.
+template <typename Byte>
+Byte* advance(Byte* p, int64_t bytes) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+  return reinterpret_cast<Byte*>(bytes >= 0 ? at + static_cast<uintptr_t>(bytes)
+                                            : at - static_cast<uintptr_t>(-bytes));
+}
+
+// b - a as a signed number, computed without unsigned wraparound (as an integer-overflow
+// sanitizer checks it).
+inline int64_t distance(const void* a, const void* b) {
+  const uintptr_t from = reinterpret_cast<uintptr_t>(a), to = reinterpret_cast<uintptr_t>(b);
+  return to >= from ? static_cast<int64_t>(to - from) : -static_cast<int64_t>(from - to);
+}
 
 }  // namespace quendral
 

@@ -5,7 +5,6 @@
 
 #include "convert.h"
 #include "geometry.h"
-#include "kernels.h"
 #include "plane.h"
 
 namespace quendral {
@@ -29,7 +28,9 @@ void convert(const KernelSet& kernels, const unsigned char* src, unsigned char* 
              int height, int src_stride, int dst_stride, int part, int dst_sample_bytes) {
   const Geometry g =
       compute_geometry(width, height, src_stride, dst_stride, part, dst_sample_bytes);
-  convert_plane(kernels, src, dst, g);
+  const Route route = choose_route(kernels, src, dst, g);
+  const PlaneJob job = plane_job(src, dst, g);
+  convert_planes(*route.set, route.stores, &job, 1);
 }
 
 }  // namespace

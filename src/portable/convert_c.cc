@@ -6,12 +6,12 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "../geometry.h"
 #include "../kernels.h"
 
 namespace {
 
 using quendral::kGroupBytes;
+using quendral::kGroupSamples;
 
 inline uint64_t load_le64(const uint8_t* src) {
   uint64_t v;
@@ -43,6 +43,12 @@ inline Units load_group(const uint8_t* src) {
 inline uint64_t unit_words(uint64_t u) {
   return (u << 6 & 0xFFC0) | (u << 12 & 0xFFC00000) | (u << 18 & 0xFFC000000000) |
          (u << 24 & 0xFFC0000000000000);
+}
+
+// The same words holding the samples themselves: sample k moves to bits 16k..16k+9.
+inline uint64_t unit_lsb_words(uint64_t u) {
+  return (u & 0x3FF) | (u << 6 & 0x3FF0000) | (u << 12 & 0x3FF00000000) |
+         (u << 18 & 0x3FF000000000000);
 }
 
 // The top eight bits of each of the unit's samples (truncated, never rounded): sample k
@@ -79,11 +85,44 @@ inline void group10to8_c(const uint8_t* src, uint8_t* dst) {
   for (int u = 0; u < 8; ++u) store_le32(dst + 4 * u, unit_bytes(g.unit[u]));
 }
 
+inline void group10to16lsb_c(const uint8_t* src, uint8_t* dst) {
+  const Units g = load_group(src);
+#pragma GCC unroll 8
+  for (int u = 0; u < 8; ++u) store_le64(dst + 8 * u, unit_lsb_words(g.unit[u]));
+}
+
+// A chroma group: samples 2i (U) and 2i + 1 (V) of each unit to their own rows, two of
+// each per unit.
+inline void group10to16lsb_split_c(const uint8_t* src, uint8_t* dst_u, uint8_t* dst_v) {
+  const Units g = load_group(src);
+#pragma GCC unroll 8
+  for (int u = 0; u < 8; ++u) {
+    const uint64_t w = unit_lsb_words(g.unit[u]);
+    store_le32(dst_u + 4 * u, static_cast<uint32_t>((w & 0xFFFF) | (w >> 16 & 0xFFFF0000)));
+    store_le32(dst_v + 4 * u, static_cast<uint32_t>((w >> 16 & 0xFFFF) | (w >> 32 & 0xFFFF0000)));
+  }
+}
+
+inline void store_le16(uint8_t* dst, uint16_t v) {
+  dst[0] = static_cast<uint8_t>(v);
+  dst[1] = static_cast<uint8_t>(v >> 8);
+}
+
+inline void group10to8_split_c(const uint8_t* src, uint8_t* dst_u, uint8_t* dst_v) {
+  const Units g = load_group(src);
+#pragma GCC unroll 8
+  for (int u = 0; u < 8; ++u) {
+    const uint32_t b = unit_bytes(g.unit[u]);
+    store_le16(dst_u + 2 * u, static_cast<uint16_t>((b & 0xFF) | (b >> 8 & 0xFF00)));
+    store_le16(dst_v + 2 * u, static_cast<uint16_t>((b >> 8 & 0xFF) | (b >> 16 & 0xFF00)));
+  }
+}
+
 template <int kDstGroupBytes, void (*Group)(const uint8_t*, uint8_t*)>
 inline void walk_rows(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
                       ptrdiff_t dst_skip) {
   for (;;) {
-    for (int left = width; left > 0; left -= quendral::kGroupSamples) {
+    for (int left = width; left > 0; left -= kGroupSamples) {
       Group(src, dst);
       src += kGroupBytes;
       dst += kDstGroupBytes;
@@ -101,7 +140,32 @@ extern "C" void convert10to16_c(const uint8_t* src, uint8_t* dst, int width, int
   walk_rows<64, group10to16_c>(src, dst, width, rows, src_skip, dst_skip);
 }
 
+extern "C" void convert10to16lsb_c(const uint8_t* src, uint8_t* dst, int width, int rows,
+                                   ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+  walk_rows<64, group10to16lsb_c>(src, dst, width, rows, src_skip, dst_skip);
+}
+
 extern "C" void convert10to8_c(const uint8_t* src, uint8_t* dst, int width, int rows,
                                ptrdiff_t src_skip, ptrdiff_t dst_skip) {
   walk_rows<32, group10to8_c>(src, dst, width, rows, src_skip, dst_skip);
+}
+
+extern "C" void convert10to16lsb_split_c(const uint8_t* src, uint8_t* dst_u, uint8_t* dst_v,
+                                         int width) {
+  for (int left = width; left > 0; left -= kGroupSamples) {
+    group10to16lsb_split_c(src, dst_u, dst_v);
+    src += kGroupBytes;
+    dst_u += 32;
+    dst_v += 32;
+  }
+}
+
+extern "C" void convert10to8_split_c(const uint8_t* src, uint8_t* dst_u, uint8_t* dst_v,
+                                     int width) {
+  for (int left = width; left > 0; left -= kGroupSamples) {
+    group10to8_split_c(src, dst_u, dst_v);
+    src += kGroupBytes;
+    dst_u += 16;
+    dst_v += 16;
+  }
 }

@@ -31,7 +31,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "../geometry.h"
+#include "../kernels.h"
 
 namespace quendral {
 namespace x86 {
