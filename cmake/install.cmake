@@ -1,32 +1,15 @@
-# What `cmake --install` puts in place: the library under its SONAME, the header, the
-# licence, a CMake package (find_package(quendralxxx CONFIG) gives quendralxxx::quendralxxx)
-# and a pkg-config file. Both package files find the prefix relative to themselves, so an
-# installed tree may be moved or staged with DESTDIR.
+# What `cmake --install` puts in place: libquendral (libquendral.so.0 and libquendral.a)
+# with quendral.h, the drop-in libquendralxxx.so with quendralxxx.h, the licence, a CMake
+# package for each (find_package(quendral CONFIG) gives quendral::quendral and
+# quendral::quendral_static; find_package(quendralxxx CONFIG) gives quendralxxx::quendralxxx)
+# and a pkg-config file for each. The package files find the prefix relative to themselves,
+# so an installed tree may be moved or staged with DESTDIR.
 include(CMakePackageConfigHelpers)
 
-set(QUENDRAL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/quendralxxx)
 set(QUENDRAL_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-
-install(TARGETS quendralxxx EXPORT quendralxxxTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/quendralxxx.h
+install(FILES ${PROJECT_SOURCE_DIR}/include/quendral.h ${PROJECT_SOURCE_DIR}/include/quendralxxx.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
-
-install(EXPORT quendralxxxTargets
-  NAMESPACE quendralxxx::
-  DESTINATION ${QUENDRAL_CMAKE_DIR})
-configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/quendralxxxConfig.cmake.in
-  ${PROJECT_BINARY_DIR}/quendralxxxConfig.cmake
-  INSTALL_DESTINATION ${QUENDRAL_CMAKE_DIR})
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/quendralxxxConfigVersion.cmake
-  COMPATIBILITY SameMajorVersion)
-install(FILES
-  ${PROJECT_BINARY_DIR}/quendralxxxConfig.cmake
-  ${PROJECT_BINARY_DIR}/quendralxxxConfigVersion.cmake
-  DESTINATION ${QUENDRAL_CMAKE_DIR})
 
 # pkg-config: the prefix as a path from the .pc file's own directory.
 if(IS_ABSOLUTE "${QUENDRAL_PKGCONFIG_DIR}")
@@ -36,6 +19,33 @@ else()
   string(REGEX REPLACE "/$" "" QUENDRAL_PC_UP "${QUENDRAL_PC_UP}")
   set(QUENDRAL_PC_PREFIX "\${pcfiledir}/${QUENDRAL_PC_UP}")
 endif()
-configure_file(${CMAKE_CURRENT_LIST_DIR}/quendralxxx.pc.in ${PROJECT_BINARY_DIR}/quendralxxx.pc
-  @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/quendralxxx.pc DESTINATION ${QUENDRAL_PKGCONFIG_DIR})
+
+# quendral_install_package(PACKAGE TARGETS...): the targets, their CMake package PACKAGE
+# (namespace PACKAGE::) and PACKAGE.pc, from cmake/PACKAGEConfig.cmake.in and
+# cmake/PACKAGE.pc.in.
+function(quendral_install_package package)
+  set(cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${package})
+  install(TARGETS ${ARGN} EXPORT ${package}Targets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(EXPORT ${package}Targets NAMESPACE ${package}:: DESTINATION ${cmake_dir})
+  configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/${package}Config.cmake.in
+    ${PROJECT_BINARY_DIR}/${package}Config.cmake
+    INSTALL_DESTINATION ${cmake_dir})
+  write_basic_package_version_file(${PROJECT_BINARY_DIR}/${package}ConfigVersion.cmake
+    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+  install(FILES
+    ${PROJECT_BINARY_DIR}/${package}Config.cmake
+    ${PROJECT_BINARY_DIR}/${package}ConfigVersion.cmake
+    DESTINATION ${cmake_dir})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/${package}.pc.in ${PROJECT_BINARY_DIR}/${package}.pc
+    @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${package}.pc DESTINATION ${QUENDRAL_PKGCONFIG_DIR})
+endfunction()
+
+# The exported names: quendral::quendral for the shared library, as the build tree's alias.
+set_target_properties(quendral_shared PROPERTIES EXPORT_NAME quendral)
+set_target_properties(quendral_static PROPERTIES EXPORT_NAME quendral_static)
+quendral_install_package(quendral quendral_shared quendral_static)
+quendral_install_package(quendralxxx quendralxxx)

@@ -9,11 +9,10 @@ namespace {
 constexpr int kNonPositiveWidths[8] = {0, -1, -31, -32, -33, -200, INT_MIN, INT_MIN + 1};
 constexpr int kNonPositiveHeights[8] = {0, -1, -2, -3, -8, -1000, INT_MIN, INT_MIN + 1};
 // The halves and quarters, and values that all mean the whole frame: 0, 7 and up,
-// negative, the ends of the 32-bit range, and the whole frame with streaming stores, which
-// small frames then take too.
+// negative, the ends of the 32-bit range, and a single high bit.
 constexpr int kParts[16] = {0,  1,  2,   3,       4,           5,       6,           7,
                             -1, -5, 100, INT_MIN, INT_MIN + 1, INT_MAX, INT_MAX - 1,
-                            QUENDRAL_PART_WHOLE_STREAMING};
+                            0x10000};
 
 constexpr int kNarrowWidths = 200;
 constexpr int kWideWidths = 1100;

@@ -74,9 +74,9 @@ const Seed kSeeds[] = {
     {"streaming-dst-negative", 64, 8, 2, StrideKind::kTight, 0, StrideKind::kNegativeStreaming, 5,
      kSep, 0, false},
     // Streaming asked for: rows without gaps as one run, rows with gaps, a partial group.
-    {"streaming-part-tight", 70, 8, QUENDRAL_PART_WHOLE_STREAMING, StrideKind::kTight, 0,
+    {"streaming-part-tight", 70, 8, 0x10000, StrideKind::kTight, 0,
      StrideKind::kTight, 0, kSep, 0, true},
-    {"streaming-part-gaps", 1100, 3, QUENDRAL_PART_WHOLE_STREAMING, StrideKind::kGap, 7,
+    {"streaming-part-gaps", 1100, 3, 0x10000, StrideKind::kGap, 7,
      StrideKind::kGap, 13, kSep, 0, false},
     // One buffer: refused (16-bit) and in place (8-bit), and overlaps at other addresses.
     {"same-buffer-equal-strides", 64, 8, 0, StrideKind::kTight, 0, StrideKind::kTight, 0,
@@ -87,7 +87,7 @@ const Seed kSeeds[] = {
      Placement::kSame, 0, true},
     {"same-buffer-second-quarter", 96, 8, 4, StrideKind::kTight, 0, StrideKind::kTight, 0,
      Placement::kSame, 0, false},
-    {"same-buffer-streaming", 200, 6, QUENDRAL_PART_WHOLE_STREAMING, StrideKind::kGap, 9,
+    {"same-buffer-streaming", 200, 6, 0x10000, StrideKind::kGap, 9,
      StrideKind::kTight, 0, Placement::kSame, 0, true},
     {"dst-one-past-src", 96, 2, 0, StrideKind::kTight, 0, StrideKind::kTight, 0, Placement::kOffset,
      1, true},

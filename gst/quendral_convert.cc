@@ -4,9 +4,10 @@
 // of each sample, truncated, as videoconvert does with dither=none (its default dithers).
 #include <gst/gst.h>
 #include <gst/video/video.h>
-#include <quendralxxx.h>
+#include <quendral.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,14 +23,11 @@ namespace {
 // More slices of one frame than this only add wake-ups.
 constexpr guint kMaxThreads = 64;
 
-using FrameConverter = bool (*)(const unsigned char*, int, const unsigned char*, int,
-                                unsigned char*, int, unsigned char*, int, int, int, int, int);
-
 struct QuendralConvert {
   GstVideoFilter parent;
   guint n_threads;       // the property, under the object lock; 0 is one per online CPU
   SlicePool* pool;       // streaming thread only, between start and stop
-  FrameConverter convert;
+  quendral_format output;  // the negotiated output's format
 };
 
 struct QuendralConvertClass {
@@ -183,9 +181,8 @@ GstCaps* quendral_convert_transform_caps(GstBaseTransform*, GstPadDirection dire
 gboolean quendral_convert_set_info(GstVideoFilter* filter, GstCaps*, GstVideoInfo* in_info,
                                    GstCaps*, GstVideoInfo* out_info) {
   QuendralConvert* self = QUENDRAL_CONVERT(filter);
-  self->convert = GST_VIDEO_INFO_FORMAT(out_info) == GST_VIDEO_FORMAT_P010_10LE
-                      ? quendralxxx_frame
-                      : quendralxxx7402_frame;
+  self->output = GST_VIDEO_INFO_FORMAT(out_info) == GST_VIDEO_FORMAT_P010_10LE ? QUENDRAL_P010
+                                                                              : QUENDRAL_NV12;
   return GST_VIDEO_INFO_WIDTH(in_info) == GST_VIDEO_INFO_WIDTH(out_info) &&
          GST_VIDEO_INFO_HEIGHT(in_info) == GST_VIDEO_INFO_HEIGHT(out_info);
 }
@@ -232,24 +229,38 @@ GstFlowReturn quendral_convert_transform(GstBaseTransform* trans, GstBuffer* in,
   return GST_BASE_TRANSFORM_CLASS(quendral_convert_parent_class)->transform(trans, in, out);
 }
 
+// A mapped frame's planes as the library's image.
+quendral_image image_of(GstVideoFrame* frame, quendral_format format) {
+  quendral_image image = {};
+  image.format = format;
+  image.width = GST_VIDEO_FRAME_WIDTH(frame);
+  image.height = GST_VIDEO_FRAME_HEIGHT(frame);
+  for (guint plane = 0; plane < GST_VIDEO_FRAME_N_PLANES(frame) && plane < 3; ++plane) {
+    image.data[plane] = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(frame, plane));
+    image.stride[plane] = GST_VIDEO_FRAME_PLANE_STRIDE(frame, plane);
+  }
+  return image;
+}
+
 GstFlowReturn quendral_convert_transform_frame(GstVideoFilter* filter, GstVideoFrame* in,
                                                GstVideoFrame* out) {
   QuendralConvert* self = QUENDRAL_CONVERT(filter);
   SlicePool* pool = current_pool(self);
   if (!pool) return GST_FLOW_ERROR;
-  // The conversion refuses only sizes below 1 and slices outside 0..slices-1, which the
-  // caps and the pool rule out.
+  // The buffers were checked against the caps (convertible), so the library refuses
+  // nothing here but planes that overlap, which a broken upstream could hand over.
+  const quendral_image src = image_of(in, QUENDRAL_NV12_10LE40);
+  const quendral_image dst = image_of(out, self->output);
+  std::atomic<int> refusal{QUENDRAL_OK};
   pool->run([&](int slice, int slices) {
-    self->convert(static_cast<const unsigned char*>(GST_VIDEO_FRAME_PLANE_DATA(in, 0)),
-                  GST_VIDEO_FRAME_PLANE_STRIDE(in, 0),
-                  static_cast<const unsigned char*>(GST_VIDEO_FRAME_PLANE_DATA(in, 1)),
-                  GST_VIDEO_FRAME_PLANE_STRIDE(in, 1),
-                  static_cast<unsigned char*>(GST_VIDEO_FRAME_PLANE_DATA(out, 0)),
-                  GST_VIDEO_FRAME_PLANE_STRIDE(out, 0),
-                  static_cast<unsigned char*>(GST_VIDEO_FRAME_PLANE_DATA(out, 1)),
-                  GST_VIDEO_FRAME_PLANE_STRIDE(out, 1), GST_VIDEO_FRAME_WIDTH(in),
-                  GST_VIDEO_FRAME_HEIGHT(in), slice, slices);
+    const int status = quendral_convert(&src, &dst, slice, slices, 0);
+    if (status != QUENDRAL_OK) refusal = status;
   });
+  if (refusal != QUENDRAL_OK) {
+    GST_ELEMENT_ERROR(self, STREAM, FAILED, ("Could not convert the frame"),
+                      ("%s", quendral_status_string(refusal)));
+    return GST_FLOW_ERROR;
+  }
   return GST_FLOW_OK;
 }
 

@@ -52,7 +52,7 @@ check "the licence module names the licence and its file" bash -c \
    grep -A4 '^license {' '$bp' | grep -q 'SPDX-license-identifier-Apache-2.0' &&
    grep -A4 '^license {' '$bp' | grep -q 'license_text: \[\"LICENSE\"\]'"
 
-# The library and every static library it is made of can go into the media software-codec
+# The libraries and every static library they are made of can go into the media software-codec
 # APEX, so that a codec there may depend on it: each is available to it, runs on its oldest
 # release (API 29) and is built with the integer-overflow sanitizer.
 properties=$(awk -v properties=1 -f "$here/support/blueprint.awk" "$bp")
@@ -84,10 +84,11 @@ runs_on() {
   version=$(values "$1" min_sdk_version)
   [[ $version =~ ^[0-9]+$ ]] && [ "$version" -le "$2" ] || { echo "min_sdk_version: '$version'"; false; }
 }
-modules=$(library_modules libquendralxxx | sort -u)
-check "the library is made of its objects and the three x86-64 kernel libraries" \
-  test "$(wc -l <<<"$modules")" -eq 5
-for module in $modules; do
+for library in libquendralxxx libquendral; do
+  check "$library is made of the core and the three x86-64 kernel libraries" \
+    test "$(library_modules $library | sort -u | wc -l)" -eq 5
+done
+for module in $(library_modules libquendralxxx | sort -u) libquendral; do
   for apex in //apex_available:platform com.android.media.swcodec; do
     check "$module is available to $apex" has "$module" apex_available "$apex"
   done

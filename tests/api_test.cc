@@ -44,7 +44,7 @@ void expect_matches_model(const Call& c, uint32_t seed) {
 class Layouts : public testing::TestWithParam<Call> {};
 
 // Every part, and the whole frame with streaming stores asked for: the same bytes.
-const int kEveryPart[] = {0, 1, 2, 3, 4, 5, 6, QUENDRAL_PART_WHOLE_STREAMING};
+const int kEveryPart[] = {0, 1, 2, 3, 4, 5, 6, 0x10000};
 
 TEST_P(Layouts, EverySliceMatchesTheModel) {
   for (const int part : kEveryPart) {

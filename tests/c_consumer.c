@@ -1,10 +1,9 @@
 /*
- * The header from C: both exported functions and every plane function, each output byte
+ * The drop-in's header from C: both exported functions, each output byte
  * checked against a bit-by-bit model written here. Exits 0 when all match; prints each
  * mismatch otherwise.
  */
 #include <quendralxxx.h>
-#include <stdbool.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -89,7 +88,7 @@ static void free_planes(struct planes* p) {
   free(p->expected);
 }
 
-/* The model of `rows` rows of `samples` samples between two planes. */
+/* The model of rows `first` to `end` - 1 of `samples` samples between two planes. */
 static void model_rows(int sixteen_bit, const struct planes* p, int src_stride, int dst_stride,
                        long first, long end, long samples) {
   long r;
@@ -116,78 +115,8 @@ static void exported_functions(void) {
   }
 }
 
-static void rows_functions(void) {
-  /* 8 rows: a count of 3k + 2, which no height of the exported functions gives. */
-  const int width = 33, rows = 8, src_stride = 50;
-  int sixteen_bit;
-  for (sixteen_bit = 0; sixteen_bit <= 1; ++sixteen_bit) {
-    const int dst_stride = width * (sixteen_bit ? 2 : 1) + 3;
-    struct planes p = make_planes(rows, src_stride, dst_stride);
-    bool done;
-    model_rows(sixteen_bit, &p, src_stride, dst_stride, 0, rows, width);
-    done = sixteen_bit ? quendralxxx_rows(p.src, src_stride, p.dst, dst_stride, width, rows)
-                       : quendralxxx7402_rows(p.src, src_stride, p.dst, dst_stride, width, rows);
-    if (!done) {
-      printf("%s returned false\n", sixteen_bit ? "quendralxxx_rows" : "quendralxxx7402_rows");
-      ++failures;
-    }
-    expect_same(sixteen_bit ? "quendralxxx_rows" : "quendralxxx7402_rows", p.dst, p.expected,
-                p.dst_bytes);
-    free_planes(&p);
-  }
-  /* A refusal: no rows of a width that is not positive. */
-  {
-    unsigned char byte = 0;
-    if (quendralxxx_rows(&byte, 1, &byte, 1, 0, 1) ||
-        quendralxxx7402_rows(&byte, 1, &byte, 1, -1, 1)) {
-      puts("a row function accepted a width that is not positive");
-      ++failures;
-    }
-  }
-}
-
-/* A 4:2:0 frame of odd size, luma and chroma in buffers of their own, whole and in three
- * slices: h luma rows of w samples and ceil(h / 2) chroma rows of 2 ceil(w / 2). */
-static void frame_functions(void) {
-  const int width = 45, height = 7, chroma_rows = 4, chroma_width = 46;
-  const int src_stride_y = 60, src_stride_uv = 64;
-  int sixteen_bit, slices;
-  for (sixteen_bit = 0; sixteen_bit <= 1; ++sixteen_bit) {
-    const int bytes = sixteen_bit ? 2 : 1;
-    const int dst_stride_y = width * bytes + 1, dst_stride_uv = chroma_width * bytes + 7;
-    for (slices = 1; slices <= 3; slices += 2) {
-      struct planes y = make_planes(height, src_stride_y, dst_stride_y);
-      struct planes uv = make_planes(chroma_rows, src_stride_uv, dst_stride_uv);
-      int slice;
-      model_rows(sixteen_bit, &y, src_stride_y, dst_stride_y, 0, height, width);
-      model_rows(sixteen_bit, &uv, src_stride_uv, dst_stride_uv, 0, chroma_rows, chroma_width);
-      for (slice = 0; slice < slices; ++slice) {
-        const bool done =
-            sixteen_bit
-                ? quendralxxx_frame(y.src, src_stride_y, uv.src, src_stride_uv, y.dst, dst_stride_y,
-                                    uv.dst, dst_stride_uv, width, height, slice, slices)
-                : quendralxxx7402_frame(y.src, src_stride_y, uv.src, src_stride_uv, y.dst,
-                                        dst_stride_y, uv.dst, dst_stride_uv, width, height, slice,
-                                        slices);
-        if (!done) {
-          printf("frame slice %d of %d returned false\n", slice, slices);
-          ++failures;
-        }
-      }
-      expect_same(sixteen_bit ? "quendralxxx_frame luma" : "quendralxxx7402_frame luma", y.dst,
-                  y.expected, y.dst_bytes);
-      expect_same(sixteen_bit ? "quendralxxx_frame chroma" : "quendralxxx7402_frame chroma", uv.dst,
-                  uv.expected, uv.dst_bytes);
-      free_planes(&y);
-      free_planes(&uv);
-    }
-  }
-}
-
 int main(void) {
   exported_functions();
-  rows_functions();
-  frame_functions();
   if (failures == 0) puts("the header from C: every function matches the model");
   return failures == 0 ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 namespace quendral {
 namespace {
@@ -69,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         SliceCase{64, 8, 80, 128, 7, 2, 12, 0, 0}, SliceCase{64, 8, 80, 128, 100, 2, 12, 0, 0},
         SliceCase{64, 8, 80, 128, -1, 2, 12, 0, 0},
         SliceCase{64, 8, 80, 128, INT32_MIN, 2, 12, 0, 0},
-        SliceCase{64, 8, 80, 128, INT32_MAX, 2, 12, 0, 0}));
+        SliceCase{64, 8, 80, 128, INT32_MAX, 2, 12, 0, 0},
+        SliceCase{64, 8, 80, 128, 0x10000, 2, 12, 0, 0}));
 
 INSTANTIATE_TEST_SUITE_P(
     RowCountsTheSlicesDoNotDivide, SliceTable,
@@ -101,38 +103,40 @@ INSTANTIATE_TEST_SUITE_P(
         SliceCase{1920, 1080, 2000000, 2000000, 6, 2, 405, 2430000000LL, 2430000000LL},
         SliceCase{32, 1000000, 1000000, -1000000, 2, 2, 750000, 750000000000LL, -750000000000LL}));
 
-TEST(Geometry, SplitsRowsIntoWholeGroupsAndATail) {
+TEST(Geometry, RowBytesOfEveryWidth) {
   const struct {
-    int32_t width, group_width, tail_width;
-    int64_t src_tail_offset, src_row_bytes, dst_row_bytes16;
+    int32_t width;
+    int64_t src_row_bytes, dst_row_bytes16;
   } cases[] = {
-      {32, 32, 0, 40, 40, 64},
-      {1920, 1920, 0, 2400, 2400, 3840},
-      {1, 0, 1, 0, 2, 2},
-      {31, 0, 31, 0, 39, 62},
-      {33, 32, 1, 40, 42, 66},
-      {70, 64, 6, 80, 88, 140},
-      // The partial group of the narrowest row whose whole groups exceed 2^31 - 1 bytes.
-      {1717986945, 1717986944, 1, 2147483680LL, 2147483682LL, 3435973890LL},
+      {32, 40, 64},
+      {1920, 2400, 3840},
+      {1, 2, 2},
+      {31, 39, 62},
+      {33, 42, 66},
+      {70, 88, 140},
+      // The narrowest row whose whole groups exceed 2^31 - 1 bytes.
+      {1717986945, 2147483682LL, 3435973890LL},
   };
   for (const auto& c : cases) {
     const Geometry g = compute_geometry(c.width, 2, 4000, 4000, 0, 2);
-    EXPECT_EQ(g.group_width, c.group_width) << c.width;
-    EXPECT_EQ(g.tail_width, c.tail_width) << c.width;
-    EXPECT_EQ(g.src_tail_offset, c.src_tail_offset) << c.width;
-    EXPECT_EQ(g.dst_tail_offset, 2 * int64_t{c.group_width}) << c.width;
     EXPECT_EQ(g.src_row_bytes, c.src_row_bytes) << c.width;
     EXPECT_EQ(g.dst_row_bytes, c.dst_row_bytes16) << c.width;
-    EXPECT_EQ(g.src_skip, 4000 - c.src_tail_offset) << c.width;
-    EXPECT_EQ(g.dst_skip, 4000 - 2 * int64_t{c.group_width}) << c.width;
   }
 }
 
-TEST(Geometry, SkipsAreExactForExtremeStrides) {
-  const Geometry g = compute_geometry(2147483616, 1, INT32_MIN, INT32_MIN, 0, 2);
-  EXPECT_EQ(g.src_skip, int64_t{INT32_MIN} - 2684354520LL);
-  EXPECT_EQ(g.dst_skip, int64_t{INT32_MIN} - 4294967232LL);
-  EXPECT_EQ(g.dst_row_bytes, 4294967232LL);
+TEST(Geometry, ThePlaneJobStartsAtTheSlicesFirstRow) {
+  std::vector<uint8_t> src(4096), dst(8192);
+  const Geometry g = compute_geometry(64, 8, 96, 144, 4, 2);
+  const PlaneJob job = plane_job(src.data(), dst.data(), g);
+  EXPECT_EQ(job.op, RowOp::k10to16);
+  EXPECT_EQ(job.samples, 64);
+  EXPECT_EQ(job.rows, 3);
+  EXPECT_EQ(job.src, src.data() + 288);
+  EXPECT_EQ(job.dst[0], dst.data() + 432);
+  EXPECT_EQ(job.src_stride, 96);
+  EXPECT_EQ(job.dst_stride[0], 144);
+  EXPECT_EQ(plane_job(src.data(), dst.data(), compute_geometry(64, 8, 96, 144, 4, 1)).op,
+            RowOp::k10to8);
 }
 
 }  // namespace

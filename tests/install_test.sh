@@ -55,13 +55,18 @@ build_app() {
 copy_tree "$source_dir" tree
 check "the documented build and install" run_block build tree
 library=$(find "$prefix" -name libquendralxxx.so -type f)
-check "the library" test -n "$library"
+check "the drop-in" test -n "$library"
 libdir=$(dirname "$library")
 check "its SONAME" bash -c "readelf -d '$library' | grep -q 'Library soname: \[libquendralxxx.so\]'"
-check "the header" test -f "$prefix/include/quendralxxx.h"
+check "libquendral" test -f "$libdir/libquendral.so.0" -a -L "$libdir/libquendral.so"
+check "its SONAME" bash -c "readelf -d '$libdir/libquendral.so' | grep -q 'Library soname: \[libquendral.so.0\]'"
+check "its static archive" test -f "$libdir/libquendral.a"
+check "the headers" test -f "$prefix/include/quendralxxx.h" -a -f "$prefix/include/quendral.h"
 check "the licence" cmp -s "$source_dir/LICENSE" "$prefix/share/doc/quendralxxx/LICENSE"
-check "the CMake package" test -f "$libdir/cmake/quendralxxx/quendralxxxConfig.cmake"
-check "the pkg-config file" test -f "$libdir/pkgconfig/quendralxxx.pc"
+for package in quendral quendralxxx; do
+  check "the CMake package $package" test -f "$libdir/cmake/$package/${package}Config.cmake"
+  check "the pkg-config file $package.pc" test -f "$libdir/pkgconfig/$package.pc"
+done
 
 app find-package find-package
 build_app find-package -DCMAKE_PREFIX_PATH="$prefix"
@@ -72,8 +77,10 @@ build_app find-package-c -DCMAKE_PREFIX_PATH="$prefix"
 mv "$prefix" "$work/moved"
 prefix=$work/moved
 libdir=${libdir/$work\/prefix/$prefix}
-check "pkg-config knows the version" \
-  bash -c "[ \"\$(PKG_CONFIG_PATH='$libdir/pkgconfig' pkg-config --modversion quendralxxx)\" = 1.0.0 ]"
+for package in quendral quendralxxx; do
+  check "pkg-config knows $package's version" \
+    bash -c "[ \"\$(PKG_CONFIG_PATH='$libdir/pkgconfig' pkg-config --modversion $package)\" = 1.0.0 ]"
+done
 mkdir pkg-config && cp "$here/install/consumer.cc" pkg-config/my_app.cc
 check "the documented pkg-config lines" run_block pkg-config pkg-config
 check "my_app finds the library by itself" pkg-config/my_app
@@ -110,7 +117,8 @@ check "install the parent" install_into subdirectory/build "$work/parent"
 check "the parent's install holds its program alone" installs_only "$work/parent" bin/my_app
 check "install the parent with -DQUENDRAL_INSTALL=ON" \
   install_into subdirectory/build "$work/parent-and-ours" -DQUENDRAL_INSTALL=ON
-for file in libquendralxxx.so quendralxxx.h quendralxxxConfig.cmake quendralxxx.pc my_app; do
+for file in libquendralxxx.so quendralxxx.h quendralxxxConfig.cmake quendralxxx.pc \
+  libquendral.so.0 quendral.h quendralConfig.cmake quendral.pc my_app; do
   check "-DQUENDRAL_INSTALL=ON installs $file" \
     bash -c "find '$work/parent-and-ours' -name '$file' | grep -q ."
 done

@@ -15,10 +15,12 @@
 #include <xmmintrin.h>
 #endif
 
+#include "dispatch.h"
 #include "kernels.h"
 #include "support/guarded_buffer.h"
 #include "support/kernel_set.h"
 #include "support/packed10.h"
+#include "support/row_ops.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ using qtest::Output;
 #if defined(__arm__) || defined(__aarch64__)
 // tests/support/<arch>/checked_call.S: calls `fn` with the six arguments and returns a mask
 // of the callee-saved registers it did not restore.
-extern "C" int checked_call(convert_rows_fn fn, const uintptr_t args[6]);
+extern "C" int checked_call(void (*fn)(), const uintptr_t args[6]);
 extern "C" void clobbers_d9();
 #if defined(__arm__)
 extern "C" void clobbers_r6();
@@ -36,48 +38,85 @@ extern "C" void clobbers_x21();
 #endif
 #endif
 
-// One kernel call on `rows` rows of whole groups: the kernel as the walker calls it, and,
-// for assembly kernels, with a check of the callee-saved registers.
-void call_kernel(convert_rows_fn fn, const uint8_t* src, uint8_t* dst, int width, int rows,
-                 ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+// One kernel call as the walker makes it; for assembly kernels, with a check of the
+// callee-saved registers.
+void checked(void (*fn)(), const uintptr_t (&args)[6]) {
 #if defined(__arm__) || defined(__aarch64__)
-  const uintptr_t args[6] = {reinterpret_cast<uintptr_t>(src), reinterpret_cast<uintptr_t>(dst),
-                             static_cast<uintptr_t>(width),    static_cast<uintptr_t>(rows),
-                             static_cast<uintptr_t>(src_skip), static_cast<uintptr_t>(dst_skip)};
   EXPECT_EQ(checked_call(fn, args), 0) << "callee-saved registers not restored";
+#else
+  (void)fn;
+  (void)args;
+#endif
+}
+
+void call_rows(convert_rows_fn fn, const uint8_t* src, uint8_t* dst, int width, int rows,
+               ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+#if defined(__arm__) || defined(__aarch64__)
+  checked(reinterpret_cast<void (*)()>(fn),
+          {reinterpret_cast<uintptr_t>(src), reinterpret_cast<uintptr_t>(dst),
+           static_cast<uintptr_t>(width), static_cast<uintptr_t>(rows),
+           static_cast<uintptr_t>(src_skip), static_cast<uintptr_t>(dst_skip)});
 #else
   fn(src, dst, width, rows, src_skip, dst_skip);
 #endif
 }
 
-// One kernel of one set: a format's kernel, or the same with streaming stores.
+void call_split(split_row_fn fn, const uint8_t* src, uint8_t* dst_u, uint8_t* dst_v, int width) {
+#if defined(__arm__) || defined(__aarch64__)
+  checked(reinterpret_cast<void (*)()>(fn),
+          {reinterpret_cast<uintptr_t>(src), reinterpret_cast<uintptr_t>(dst_u),
+           reinterpret_cast<uintptr_t>(dst_v), static_cast<uintptr_t>(width), 0, 0});
+#else
+  fn(src, dst_u, dst_v, width);
+#endif
+}
+
+// A kernel of one set for one row operation, with ordinary or streaming stores. A split
+// kernel is run with its V row right after its U row, so that both operations' rows are
+// one run of output bytes: U samples, then V samples.
 struct KernelCase {
   const char* set;
-  Output out;
+  qtest::RowOp op;
   bool streaming;
-  convert_rows_fn fn;
-  bool usable;  // the CPU runs the set
+  convert_rows_fn rows_fn;  // a rows kernel, or
+  split_row_fn split_fn;    // a split kernel
+  bool usable;              // the CPU runs the set
 
-  convert_rows_fn kernel() const { return fn; }
-  // The kernel, checked for the callee-saved registers on ARM, its streaming stores fenced
-  // (as the walker fences them).
+  // `rows` rows of whole groups: the kernel as the walker calls it, checked for the
+  // callee-saved registers on ARM, its streaming stores fenced (as the walker fences
+  // them).
   void run(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
            ptrdiff_t dst_skip) const {
-    call_kernel(fn, src, dst, width, rows, src_skip, dst_skip);
+    if (rows_fn != nullptr) {
+      call_rows(rows_fn, src, dst, width, rows, src_skip, dst_skip);
+    } else {
+      const int64_t row_bytes = dst_row_bytes(width);
+      for (int r = 0; r < rows; ++r) {
+        call_split(split_fn, src, dst, dst + row_bytes / 2, width);
+        src += width / 32 * 40 + src_skip;
+        dst += row_bytes + dst_skip;
+      }
+    }
+    fence();
+  }
+  void fence() const {
 #if defined(__x86_64__)
     if (streaming) _mm_sfence();
 #endif
   }
-  convert_rows_fn reference() const {
-    return out == Output::k16 ? convert10to16_c : convert10to8_c;
+  // The same operation's portable kernel.
+  KernelCase reference() const {
+    const quendral::Kernels& k = quendral::portable_kernels().kernels;
+    return {"portable", op, false, qtest::rows_kernel(k, op), qtest::split_kernel(k, op), true};
   }
-  int dst_group_bytes() const { return 32 * qtest::out_bytes_per_sample(out); }
+  int64_t dst_row_bytes(int width) const { return qtest::output_bytes(op, width); }
+  int dst_group_bytes() const { return static_cast<int>(dst_row_bytes(32)); }
 };
 
 // For test names and failure messages; without it the test framework would print the
 // struct's bytes, padding included, which are not initialised.
 void PrintTo(const KernelCase& c, std::ostream* os) {
-  *os << c.set << (c.out == Output::k16 ? " to16" : " to8") << (c.streaming ? " streaming" : "");
+  *os << c.set << " " << qtest::op_name(c.op) << (c.streaming ? " streaming" : "");
 }
 
 // Every kernel the build carries; those of a set the CPU does not run are skipped.
@@ -88,30 +127,32 @@ std::vector<KernelCase> all_kernels() {
   std::vector<KernelCase> cases;
   for (int i = 0; i < count; ++i) {
     const quendral::KernelSet& s = *sets[i];
-    cases.push_back({s.name, Output::k16, false, s.to16, i < usable});
-    cases.push_back({s.name, Output::k8, false, s.to8, i < usable});
-    if (s.to16_streaming != nullptr) {
-      cases.push_back({s.name, Output::k16, true, s.to16_streaming, i < usable});
-    }
-    if (s.to8_streaming != nullptr) {
-      cases.push_back({s.name, Output::k8, true, s.to8_streaming, i < usable});
+    for (const qtest::RowOp op : qtest::kRowOps) {
+      cases.push_back({s.name, op, false, qtest::rows_kernel(s.kernels, op),
+                       qtest::split_kernel(s.kernels, op), i < usable});
+      if (s.streaming == nullptr) continue;
+      const convert_rows_fn rows = qtest::rows_kernel(*s.streaming, op);
+      const split_row_fn split = qtest::split_kernel(*s.streaming, op);
+      if (rows != nullptr || split != nullptr) {
+        cases.push_back({s.name, op, true, rows, split, i < usable});
+      }
     }
   }
   return cases;
 }
 
 std::string case_name(const testing::TestParamInfo<KernelCase>& info) {
-  return std::string(info.param.set) + (info.param.out == Output::k16 ? "_to16" : "_to8") +
+  return std::string(info.param.set) + "_" + qtest::op_name(info.param.op) +
          (info.param.streaming ? "_streaming" : "");
 }
 
-// The output of a row of groups according to the bit-by-bit model.
-std::vector<uint8_t> model_row(Output out, const std::vector<uint8_t>& row) {
+// The output of a row of groups according to the bit-by-bit model: for a split, the U
+// samples and then the V samples.
+std::vector<uint8_t> model_row(qtest::RowOp op, const std::vector<uint8_t>& row) {
   const int samples = static_cast<int>(row.size() / 40 * 32);
-  std::vector<uint8_t> expected(samples * qtest::out_bytes_per_sample(out));
-  for (int k = 0; k < samples; ++k) {
-    qtest::store_output(out, expected.data(), k, qtest::read_sample(row.data(), k));
-  }
+  std::vector<uint8_t> expected(static_cast<size_t>(qtest::output_bytes(op, samples)));
+  qtest::model_row(op, row.data(), samples, expected.data(),
+                   expected.data() + expected.size() / 2);
   return expected;
 }
 
@@ -123,7 +164,7 @@ std::vector<uint8_t> group_of(const std::vector<uint16_t>& samples) { return qte
 std::vector<uint8_t> run_row(const KernelCase& c, const std::vector<uint8_t>& row) {
   constexpr int kGuard = 64;
   const int groups = static_cast<int>(row.size() / 40);
-  const int n = groups * c.dst_group_bytes();
+  const int64_t n = c.dst_row_bytes(groups * 32);
   std::vector<uint8_t> src(kGuard + row.size() + kGuard, 0xA5);
   std::vector<uint8_t> dst(kGuard + n + kGuard, 0x5A);
   std::memcpy(src.data() + kGuard, row.data(), row.size());
@@ -208,7 +249,7 @@ TEST_P(EveryKernel, ConvertsHandPickedGroupsLikeTheBitModel) {
   for (const Placement p : every_path()) {
     for (const auto& g : groups) {
       const std::vector<uint8_t> row = row_with(g, p, rng);
-      ASSERT_EQ(run_row(c, row), model_row(c.out, row))
+      ASSERT_EQ(run_row(c, row), model_row(c.op, row))
           << "group " << &g - groups.data() << " at " << p.at << " of " << p.groups;
     }
   }
@@ -222,7 +263,6 @@ TEST_P(EveryKernel, TakesBytes32To39StraightIntoTheirLanes) {
       std::vector<uint8_t> g(40, high_bytes_set ? 0x00 : 0xFF);
       for (int i = 32; i < 40; ++i) g[i] = high_bytes_set ? 0xFF : 0x00;
       const std::vector<uint8_t> row_out = run_row(c, row_with(g, p, rng));
-      const uint8_t* out = row_out.data() + p.at * c.dst_group_bytes();
       // Samples 0..24 come from bytes 0..31 alone, sample 25 straddles byte 32 (its top
       // four bits are bits 0..3 of byte 32), samples 26..31 come from bytes 32..39 alone.
       const uint16_t low = high_bytes_set ? 0 : 1023;
@@ -230,14 +270,9 @@ TEST_P(EveryKernel, TakesBytes32To39StraightIntoTheirLanes) {
       const uint16_t high = high_bytes_set ? 1023 : 0;
       for (int k = 0; k < 32; ++k) {
         const uint16_t sample = k < 25 ? low : k == 25 ? straddle : high;
-        if (c.out == Output::k16) {
-          const uint16_t word = static_cast<uint16_t>(out[2 * k] | out[2 * k + 1] << 8);
-          EXPECT_EQ(word, sample << 6)
-              << "sample " << k << ", group " << p.at << " of " << p.groups;
-        } else {
-          EXPECT_EQ(out[k], sample >> 2)
-              << "sample " << k << ", group " << p.at << " of " << p.groups;
-        }
+        EXPECT_EQ(qtest::stored_value(c.op, row_out.data(), p.groups * 32, p.at * 32 + k),
+                  qtest::output_value(c.op, sample))
+            << "sample " << k << ", group " << p.at << " of " << p.groups;
       }
     }
   }
@@ -285,7 +320,7 @@ TEST_P(EveryKernel, ConvertsRowsOfOneToNineGroupsInEveryLayoutLikeTheReference) 
   uint64_t seed = 9;
   for (const RowsLayout& l : kRowsLayouts) {
     for (int groups = 1; groups <= 9; ++groups) {
-      const int64_t src_bytes = groups * 40, dst_bytes = groups * c.dst_group_bytes();
+      const int64_t src_bytes = groups * 40, dst_bytes = c.dst_row_bytes(groups * 32);
       const int64_t src_gap = l.src_gap == kPages ? 2 * page : l.src_gap;
       const int64_t dst_gap = l.dst_gap == kPages ? 2 * page : l.dst_gap;
       const int64_t src_stride = (src_bytes + src_gap) * (l.backwards ? -1 : 1);
@@ -304,7 +339,7 @@ TEST_P(EveryKernel, ConvertsRowsOfOneToNineGroupsInEveryLayoutLikeTheReference) 
       const std::vector<uint8_t> src_before = src.save(), dst_before = dst.save();
       const ptrdiff_t src_skip = static_cast<ptrdiff_t>(src_stride - src_bytes);
       const ptrdiff_t dst_skip = static_cast<ptrdiff_t>(dst_stride - dst_bytes);
-      c.reference()(src.origin(), dst_row0, groups * 32, l.rows, src_skip, dst_skip);
+      c.reference().run(src.origin(), dst_row0, groups * 32, l.rows, src_skip, dst_skip);
       const std::vector<uint8_t> expected = dst.save();
       dst.restore(dst_before);
 
@@ -357,7 +392,7 @@ class EveryEightBitKernel : public EveryKernel {};
 std::vector<KernelCase> eight_bit_kernels() {
   std::vector<KernelCase> cases = all_kernels();
   cases.erase(std::remove_if(cases.begin(), cases.end(),
-                             [](const KernelCase& c) { return c.out != Output::k8; }),
+                             [](const KernelCase& c) { return c.op != qtest::RowOp::k10to8; }),
               cases.end());
   return cases;
 }
@@ -387,8 +422,8 @@ TEST_P(EveryEightBitKernel, IsExactWrittenOverItsSourceFromAtOrBelowIt) {
           const size_t dst_at = 64, src_at = dst_at + below;
           const std::vector<uint8_t> pristine = memory;
           std::vector<uint8_t> expected = memory;
-          c.reference()(pristine.data() + src_at, expected.data() + dst_at, width, rows,
-                        st.src_stride - src_row, st.dst_stride - dst_row);
+          c.reference().run(pristine.data() + src_at, expected.data() + dst_at, width, rows,
+                            st.src_stride - src_row, st.dst_stride - dst_row);
           c.run(memory.data() + src_at, memory.data() + dst_at, width, rows,
                 st.src_stride - src_row, st.dst_stride - dst_row);
           ASSERT_EQ(memory, expected)
@@ -404,24 +439,21 @@ INSTANTIATE_TEST_SUITE_P(Kernels, EveryEightBitKernel, testing::ValuesIn(eight_b
                          case_name);
 
 TEST(PortableKernel, MatchesTheBitModelOnRandomGroups) {
+  // The portable kernels are the reference that every other kernel is checked against,
+  // so they are checked here against the model.
   std::mt19937 rng(1);
-  // The kernels the portable set runs are the reference that every other kernel is
-  // checked against, so checking the reference here checks that set too.
-  const quendral::KernelSet& portable = quendral::choose_kernels("portable");
-  ASSERT_STREQ(portable.name, "portable");
-  EXPECT_EQ(portable.to16_streaming, nullptr) << "the reference set stores through the caches";
-  EXPECT_EQ(portable.to8_streaming, nullptr) << "the reference set stores through the caches";
-  for (const Output out : {Output::k16, Output::k8}) {
-    const KernelCase c{"portable", out, false, out == Output::k16 ? portable.to16 : portable.to8,
+  for (const qtest::RowOp op : qtest::kRowOps) {
+    const quendral::Kernels& k = quendral::portable_kernels().kernels;
+    const KernelCase c{"portable", op, false, qtest::rows_kernel(k, op), qtest::split_kernel(k, op),
                        true};
-    ASSERT_EQ(c.kernel(), c.reference())
-        << "the portable set's " << (out == Output::k16 ? "to16" : "to8");
     for (int i = 0; i < 2000; ++i) {
       std::vector<uint8_t> g(40);
       qtest::fill_random(g, rng);
-      ASSERT_EQ(run_row(c, g), model_row(out, g));
+      ASSERT_EQ(run_row(c, g), model_row(op, g)) << qtest::op_name(op);
     }
   }
+  EXPECT_EQ(quendral::portable_kernels().streaming, nullptr)
+      << "the reference set stores through the caches";
 }
 
 TEST(Dispatch, ChoosesTheFastestUnlessANameForcesAnother) {
@@ -474,11 +506,11 @@ TEST(Dispatch, UsableSetsAreThoseTheCpuRuns) {
 #if defined(__arm__) || defined(__aarch64__)
 TEST(CalleeSavedRegisters, TheCheckCatchesAnOffender) {
   const uintptr_t no_args[6] = {};
-  EXPECT_EQ(checked_call(reinterpret_cast<convert_rows_fn>(clobbers_d9), no_args), 0x200);
+  EXPECT_EQ(checked_call(clobbers_d9, no_args), 0x200);
 #if defined(__arm__)
-  EXPECT_EQ(checked_call(reinterpret_cast<convert_rows_fn>(clobbers_r6), no_args), 0x4);
+  EXPECT_EQ(checked_call(clobbers_r6, no_args), 0x4);
 #else
-  EXPECT_EQ(checked_call(reinterpret_cast<convert_rows_fn>(clobbers_x21), no_args), 1 << 18);
+  EXPECT_EQ(checked_call(clobbers_x21, no_args), 1 << 18);
 #endif
 }
 

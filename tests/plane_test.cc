@@ -1,7 +1,7 @@
-// The plane walker: which kernel and stores it gives a call (and the header's plane
-// functions, whatever the slice count), every set streaming rows and their partial groups
-// at any alignment, and where it sends the kernels in frames whose rows or row counts
-// exceed 32 bits.
+// The plane walker: which kernels and stores the drop-in gives a call, the store choice,
+// the fence, every set streaming rows and their partial groups at any alignment for every
+// row operation, and where it sends the kernels in frames whose rows or row counts exceed
+// 32 bits.
 #include "plane.h"
 
 #include <gtest/gtest.h>
@@ -13,18 +13,36 @@
 #include <vector>
 
 #include "convert.h"
+#include "geometry.h"
 #include "quendralxxx.h"
+#include "stores.h"
 #include "support/guarded_buffer.h"
 #include "support/packed10.h"
+#include "support/row_ops.h"
 
 namespace quendral {
 namespace {
 
-void fast16(const uint8_t*, uint8_t*, int, int, ptrdiff_t, ptrdiff_t) {}
-void fast8(const uint8_t*, uint8_t*, int, int, ptrdiff_t, ptrdiff_t) {}
-void streaming16(const uint8_t*, uint8_t*, int, int, ptrdiff_t, ptrdiff_t) {}
-void streaming8(const uint8_t*, uint8_t*, int, int, ptrdiff_t, ptrdiff_t) {}
-const KernelSet kFakes = {"fakes", fast16, fast8, streaming16, streaming8};
+// Kernels that only record that they ran: which one, and with how many rows.
+std::vector<std::string> ran;
+template <const char* kName>
+void record_rows(const uint8_t*, uint8_t*, int, int, ptrdiff_t, ptrdiff_t) {
+  ran.push_back(kName);
+}
+template <const char* kName>
+void record_split(const uint8_t*, uint8_t*, uint8_t*, int) {
+  ran.push_back(kName);
+}
+int fences = 0;
+void count_fence() { ++fences; }
+
+constexpr char kFast[] = "fast", kStreamed[] = "streamed";
+const Kernels kFastKernels = {record_rows<kFast>, record_rows<kFast>, record_rows<kFast>,
+                              record_split<kFast>, record_split<kFast>};
+const Kernels kStreamedKernels = {record_rows<kStreamed>, record_rows<kStreamed>,
+                                  record_rows<kStreamed>, record_split<kStreamed>,
+                                  record_split<kStreamed>};
+const KernelSet kFakes = {"fakes", kFastKernels, &kStreamedKernels, count_fence};
 
 TEST(ChooseRoute, OverlappingBuffersGoToThePortableKernelsUnlessTheWritesTrailTheReads) {
   // 8-bit output is 32 bytes per 40 source bytes: output whose first row begins at or
@@ -62,147 +80,80 @@ TEST(ChooseRoute, OverlappingBuffersGoToThePortableKernelsUnlessTheWritesTrailTh
       {1, 0, -80, -80, 0, kPortable},
   };
   for (const auto& c : cases) {
-    // Frames that stream take the same route, streamed only on the set's kernels.
-    for (const int part : {c.part, c.part == 0 ? int{QUENDRAL_PART_WHOLE_STREAMING} : c.part}) {
-      const Geometry g =
-          compute_geometry(64, 8, c.src_stride, c.dst_stride, part, c.bytes_per_sample);
+    for (const bool large : {false, true}) {
+      Geometry g = compute_geometry(64, 8, c.src_stride, c.dst_stride, c.part, c.bytes_per_sample);
+      g.streaming = large;  // as a frame far larger than the caches would be
       const Route r = choose_route(kFakes, base, base + c.dst_from_src, g);
-      const bool sixteen = c.bytes_per_sample == 2;
-      const convert_rows_fn set_kernel = sixteen ? fast16 : fast8;
-      const convert_rows_fn portable = sixteen ? convert10to16_c : convert10to8_c;
-      const bool streamed = c.set_kernel && g.streaming;
-      EXPECT_EQ(r.kernel, streamed       ? (sixteen ? streaming16 : streaming8)
-                          : c.set_kernel ? set_kernel
-                                         : portable)
+      EXPECT_EQ(r.set, c.set_kernel ? &kFakes : &portable_kernels())
           << 8 * c.bytes_per_sample << "-bit, dst at src + " << c.dst_from_src << ", strides "
-          << c.src_stride << "/" << c.dst_stride << ", part " << part;
-      EXPECT_EQ(r.tail_kernel, c.set_kernel ? set_kernel : portable) << "partial groups";
-      EXPECT_EQ(r.streaming, streamed);
+          << c.src_stride << "/" << c.dst_stride << ", part " << c.part;
+      // Frames that stream take the same route, streamed only on the set's kernels.
+      EXPECT_EQ(r.stores, c.set_kernel && large ? Stores::kStreaming : Stores::kOrdinary);
     }
   }
 }
 
-// Only addresses are compared: two far apart, never dereferenced.
-const uint8_t* const kSomeSource = reinterpret_cast<const uint8_t*>(uintptr_t{0x10000000});
-const uint8_t* const kSomeDestination = reinterpret_cast<const uint8_t*>(uintptr_t{0x80000000});
-
-bool streams(const Geometry& g) {
-  return choose_route(kFakes, kSomeSource, kSomeDestination, g).streaming;
-}
-
-TEST(ChooseRoute, StreamsOnlyFramesFarLargerThanTheCachesOrWhenAsked) {
-  // A frame of height h has 1.5 h rows (truncated); any part of it is judged by the whole
-  // frame, whichever way its rows run.
-  const int32_t uhd_stride = 7680;  // a 3840-wide 16-bit row
-  const int32_t uhd_small_height = static_cast<int32_t>(kStreamingFrameBytes / uhd_stride) / 3 * 2;
-  const int32_t limit_stride = 8192;  // a 4096-wide 16-bit row
-  const int32_t limit_rows = static_cast<int32_t>(kStreamingFrameBytes / limit_stride);
-  ASSERT_EQ(limit_rows, 1024);
-  ASSERT_EQ(kStreamingFrameBytes, int64_t{8} << 20);
+TEST(StoreChoice, StreamsOnlyDestinationsFarLargerThanTheCachesWithoutGapsBetweenRows) {
+  const int64_t limit = kStreamingBytes;
   const struct {
-    int32_t width, stride, height;
+    const char* what;
+    std::vector<DestinationPlane> planes;
     bool streamed;
   } cases[] = {
-      {3840, uhd_stride, uhd_small_height, false},
-      {3840, uhd_stride, uhd_small_height + 4, true},
-      // Right on the limit: 683 rows of luma and 341 of chroma, exactly kStreamingFrameBytes.
-      {4096, limit_stride, 683, false},
-      // One more row pair, 1026 rows.
-      {4096, limit_stride, 684, true},
+      {"exactly the limit", {{1024, 8192, 8192}}, false},
+      {"a row more", {{1025, 8192, 8192}}, true},
+      {"a row more, rows running down", {{1025, 8192, -8192}}, true},
+      {"two planes that together exceed it", {{683, 8192, 8192}, {342, 8192, 8192}}, true},
+      {"two planes that together do not", {{682, 8192, 8192}, {342, 8192, 8192}}, false},
+      {"three planes, 3840 x 2160 I010", {{2160, 7680, 7680}, {1080, 3840, 3840},
+                                          {1080, 3840, 3840}}, true},
+      {"rows with gaps", {{4096, 8192, 8256}}, false},
+      {"a gap in one plane of three", {{2160, 7680, 7680}, {1080, 3840, 3904},
+                                       {1080, 3840, 3840}}, false},
+      {"a single row of its own length", {{1, 16 << 20, 0}}, true},
+      {"overlapping rows", {{4096, 8192, 4096}}, false},
   };
+  ASSERT_EQ(limit, int64_t{8} << 20);
   for (const auto& c : cases) {
-    const int32_t src_stride = c.width / 4 * 5;
-    for (const int32_t stride : {c.stride, -c.stride}) {
-      for (const int part : {0, 3, 6, 7, -1}) {
-        const Geometry g = compute_geometry(c.width, c.height, src_stride, stride, part, 2);
-        EXPECT_EQ(streams(g), c.streamed) << c.width << "x" << c.height << ", " << g.frame_rows
-                                          << " rows of " << stride << " bytes, part " << part;
-      }
-      const Geometry asked =
-          compute_geometry(c.width, c.height, src_stride, stride, QUENDRAL_PART_WHOLE_STREAMING, 2);
-      EXPECT_TRUE(streams(asked)) << c.width << "x" << c.height << " asked for";
-    }
+    EXPECT_EQ(streaming_pays(c.planes.data(), static_cast<int>(c.planes.size())), c.streamed)
+        << c.what;
   }
-  // A single row, and a set that has no streaming stores.
-  EXPECT_TRUE(streams(compute_geometry(32, 1, 40, 64, QUENDRAL_PART_WHOLE_STREAMING, 2)));
-  const KernelSet no_streaming = {"no streaming", fast16, fast8, nullptr, nullptr};
-  const Geometry large = compute_geometry(3840, 2160, 4800, 7680, 0, 2);
-  const Route r = choose_route(no_streaming, kSomeSource, kSomeDestination, large);
-  EXPECT_FALSE(r.streaming);
-  EXPECT_EQ(r.kernel, fast16);
-}
-
-TEST(ChooseRoute, TheWholeStreamingPartConvertsTheWholeFrame) {
-  const Geometry whole = compute_geometry(70, 7, 96, 150, QUENDRAL_PART_WHOLE, 2);
-  const Geometry asked = compute_geometry(70, 7, 96, 150, QUENDRAL_PART_WHOLE_STREAMING, 2);
-  EXPECT_EQ(asked.slice_rows, whole.slice_rows);
-  EXPECT_EQ(asked.src_offset, 0);
-  EXPECT_EQ(asked.dst_offset, 0);
-  EXPECT_FALSE(whole.streaming);
-  EXPECT_TRUE(asked.streaming);
-}
-
-// --- The store choice of the header's plane functions, for any slice count ----------------
-
-// Stands in for an exported function: records each call the plane functions make.
-struct ExportedCall {
-  int width, height, src_stride, dst_stride, part;
-};
-std::vector<ExportedCall> exported_calls;
-void record_exported_call(unsigned char*, unsigned char*, int width, int height, int src_stride,
-                          int dst_stride, int part) {
-  exported_calls.push_back({width, height, src_stride, dst_stride, part});
-}
-
-// Planes far apart, never dereferenced.
-unsigned char* fake_plane(uintptr_t at) { return reinterpret_cast<unsigned char*>(at); }
-
-// For every call that a frame in `slices` slices makes (its luma and chroma planes), whether
-// the library streams it: "all", "none" or "mixed".
-std::string store_choice(int width, int height, int bytes_per_sample, int slices) {
-  exported_calls.clear();
-  const int src_stride = width / 4 * 5, dst_stride = 2 * ((width + 1) / 2) * bytes_per_sample;
-  for (int slice = 0; slice < slices; ++slice) {
-    EXPECT_TRUE(quendralxxx_detail_frame(
-        record_exported_call, bytes_per_sample == 2, fake_plane(0x10000000), src_stride,
-        fake_plane(0x20000000), src_stride, fake_plane(0x40000000), dst_stride,
-        fake_plane(0x60000000), dst_stride, width, height, slice, slices));
-  }
-  int streamed = 0;
-  for (const ExportedCall& c : exported_calls) {
-    streamed += streams(
-        compute_geometry(c.width, c.height, c.src_stride, c.dst_stride, c.part, bytes_per_sample));
-  }
-  if (streamed == 0) return "none";
-  return streamed == static_cast<int>(exported_calls.size()) ? "all" : "mixed";
-}
-
-TEST(PlaneFunctions, StoreEverySliceOfAFrameAlikeWhateverTheSliceCount) {
-  // 3840x2160 is 24.9 MB of P010 and 12.4 MB of NV12, in 3 slices 8.3 MB and 4.1 MB each:
-  // every call of every slice count streams. 1920x1080 (6.2 and 3.1 MB) never does.
-  for (int slices = 1; slices <= 16; ++slices) {
-    EXPECT_EQ(store_choice(3840, 2160, 2, slices), "all") << "P010, " << slices << " slices";
-    EXPECT_EQ(store_choice(3840, 2160, 1, slices), "all") << "NV12, " << slices << " slices";
-    EXPECT_EQ(store_choice(1920, 1080, 2, slices), "none") << "P010, " << slices << " slices";
-    EXPECT_EQ(store_choice(1920, 1080, 1, slices), "none") << "NV12, " << slices << " slices";
+  // The drop-in judges a frame by all its 1.5 x height rows, whatever part a call takes.
+  for (const int part : {0, 1, 6, 7, -1}) {
+    EXPECT_TRUE(compute_geometry(3840, 2160, 4800, 7680, part, 2).streaming) << part;
+    EXPECT_FALSE(compute_geometry(3840, 2160, 4800, 7744, part, 2).streaming) << part;
+    EXPECT_FALSE(compute_geometry(1920, 1080, 2400, 3840, part, 2).streaming) << part;
   }
 }
 
-TEST(PlaneFunctions, JudgeAFrameByBothPlanesAndRowsByTheirOwn) {
-  // 4096 bytes a row: 2048 rows are exactly QUENDRAL_STREAMING_BYTES. A frame of 1366 luma
-  // and 683 chroma rows is 2049 rows, a row more; of 1364 and 682 rows, 2046.
-  EXPECT_EQ(store_choice(2048, 1366, 2, 3), "all");
-  EXPECT_EQ(store_choice(2048, 1364, 2, 3), "none");
-  for (const int rows : {2048, 2049}) {
-    exported_calls.clear();
-    EXPECT_TRUE(quendralxxx_detail_rows(record_exported_call, false, fake_plane(0x10000000), 5120,
-                                        fake_plane(0x40000000), -4096, 4096, rows));
-    ASSERT_FALSE(exported_calls.empty());
-    for (const ExportedCall& c : exported_calls) {
-      EXPECT_EQ(c.part, rows > 2048 ? int{QUENDRAL_PART_WHOLE_STREAMING} : int{QUENDRAL_PART_WHOLE})
-          << rows << " rows, a call of height " << c.height;
-    }
+// What one call of convert_planes ran: the kernels, then whether it fenced.
+std::string walk(Stores stores, const KernelSet& set, RowOp op, int samples) {
+  ran.clear();
+  fences = 0;
+  std::vector<uint8_t> src(128), dst(256), dst_v(256);
+  const PlaneJob job = {op, samples, 1, src.data(), 128, {dst.data(), dst_v.data()}, {256, 256}};
+  convert_planes(set, stores, &job, 1);
+  std::string what;
+  for (const std::string& name : ran) what += name + " ";
+  return what + (fences > 0 ? "fenced" : "unfenced");
+}
+
+TEST(ConvertPlanes, FencesExactlyTheCallsThatStream) {
+  for (const RowOp op : {RowOp::k10to16, RowOp::k10to8Split}) {
+    EXPECT_EQ(walk(Stores::kOrdinary, kFakes, op, 64), "fast unfenced");
+    EXPECT_EQ(walk(Stores::kStreaming, kFakes, op, 64), "streamed fenced");
+    // A partial last group goes through the ordinary kernel on a copy.
+    EXPECT_EQ(walk(Stores::kStreaming, kFakes, op, 70), "streamed fast fenced");
   }
+  // A set without streaming kernels, or without one for the operation, stores through the
+  // caches and has nothing to fence.
+  const KernelSet none = {"none", kFastKernels, nullptr, nullptr};
+  EXPECT_EQ(walk(Stores::kStreaming, none, RowOp::k10to16, 64), "fast unfenced");
+  Kernels some = kStreamedKernels;
+  some.to8 = nullptr;
+  const KernelSet partly = {"partly", kFastKernels, &some, count_fence};
+  EXPECT_EQ(walk(Stores::kStreaming, partly, RowOp::k10to8, 64), "fast unfenced");
+  EXPECT_EQ(walk(Stores::kStreaming, partly, RowOp::k10to16lsb, 64), "streamed fenced");
 }
 
 // --- Every usable kernel set through the walker --------------------------------------------
@@ -226,44 +177,55 @@ TEST(EverySet, StreamsRowsAndTheirPartialGroupsTouchingOnlyTheirBytes) {
   // Rows flush against a PROT_NONE page at one end, every page without a row byte fenced,
   // the gaps poisoned under AddressSanitizer; rows without gaps (one run) and with them, so
   // that the rows begin at assorted offsets from a line. The partial last groups go through
-  // the set's kernel on a copy, with ordinary stores.
+  // the set's ordinary kernel on a copy. A split writes its U and V rows in two buffers.
   for (const KernelSet* set : usable_sets()) {
-    for (const qtest::Output out : {qtest::Output::k16, qtest::Output::k8}) {
-      const int bps = qtest::out_bytes_per_sample(out);
-      for (const int width : {32, 33, 100, 333, 1023}) {
+    for (const RowOp op : qtest::kRowOps) {
+      for (const int width : {32, 34, 100, 334, 1022}) {
         for (const int gap : {0, 5, 37}) {
           for (const bool flush_end : {true, false}) {
-            const int height = 5;
-            const qtest::SliceRows rows = qtest::slice_rows(height, 0);
-            const int64_t src_row = qtest::packed_bytes(width), dst_row = int64_t{width} * bps;
-            const int src_stride = static_cast<int>(src_row + gap),
-                      dst_stride = static_cast<int>(dst_row + gap);
-            qtest::GuardedBuffer src(qtest::row_ranges(0, rows.count, src_stride, src_row),
-                                     flush_end);
-            qtest::GuardedBuffer dst(qtest::row_ranges(0, rows.count, dst_stride, dst_row),
-                                     flush_end);
+            const int rows = 7;
+            const int64_t src_row = qtest::packed_bytes(width);
+            const int64_t dst_row = qtest::output_bytes(op, width) / (qtest::is_split(op) ? 2 : 1);
+            const int64_t src_stride = src_row + gap, dst_stride = dst_row + gap;
+            qtest::GuardedBuffer src(qtest::row_ranges(0, rows, src_stride, src_row), flush_end);
+            qtest::GuardedBuffer dst(qtest::row_ranges(0, rows, dst_stride, dst_row), flush_end);
+            qtest::GuardedBuffer dst_v(qtest::row_ranges(0, rows, dst_stride, dst_row), !flush_end);
             std::mt19937 rng(width + gap);
-            for (const qtest::GuardedBuffer* b : {&src, &dst}) {
+            for (const qtest::GuardedBuffer* b : {&src, &dst, &dst_v}) {
               for (const qtest::GuardedBuffer::Run& run : b->runs()) {
                 for (size_t i = 0; i < run.size; ++i) run.begin[i] = static_cast<uint8_t>(rng());
               }
             }
-            const std::vector<uint8_t> before = dst.save();
-            qtest::model_call(out, src.origin(), dst.origin(), width, height, src_stride,
-                              dst_stride, 0);
-            const std::vector<uint8_t> expected = dst.save();
+            const std::vector<uint8_t> before = dst.save(), before_v = dst_v.save();
+            for (int r = 0; r < rows; ++r) {
+              qtest::model_row(op, src.origin() + r * src_stride, width,
+                               dst.origin() + r * dst_stride, dst_v.origin() + r * dst_stride);
+            }
+            const std::vector<uint8_t> expected = dst.save(), expected_v = dst_v.save();
             dst.restore(before);
-            src.poison_untouched();
-            dst.poison_untouched();
-            convert_with(*set, out, src.origin(), dst.origin(), width, height, src_stride,
-                         dst_stride, QUENDRAL_PART_WHOLE_STREAMING);
-            src.unpoison();
-            dst.unpoison();
+            dst_v.restore(before_v);
+            const bool split = qtest::is_split(op);
+            const PlaneJob job = {op,
+                                  width,
+                                  rows,
+                                  src.origin(),
+                                  static_cast<ptrdiff_t>(src_stride),
+                                  {dst.origin(), split ? dst_v.origin() : nullptr},
+                                  {static_cast<ptrdiff_t>(dst_stride),
+                                   split ? static_cast<ptrdiff_t>(dst_stride) : 0}};
+            for (const qtest::GuardedBuffer* b : {&src, &dst, &dst_v}) b->poison_untouched();
+            convert_planes(*set, Stores::kStreaming, &job, 1);
+            for (const qtest::GuardedBuffer* b : {&src, &dst, &dst_v}) b->unpoison();
+            const auto where = [&] {
+              return std::string(set->name) + " " + qtest::op_name(op) + ", width " +
+                     std::to_string(width) + ", gap " + std::to_string(gap) + ", destination " +
+                     std::to_string(reinterpret_cast<uintptr_t>(dst.origin()) % 64) +
+                     " bytes past a line";
+            };
             const uint8_t* wrong = dst.first_difference(expected);
-            EXPECT_EQ(wrong, nullptr)
-                << set->name << ", " << 8 * bps << "-bit, width " << width << ", gap " << gap
-                << ", destination " << reinterpret_cast<uintptr_t>(dst.origin()) % 64
-                << " bytes past a line: byte " << dst.offset_of(wrong);
+            EXPECT_EQ(wrong, nullptr) << where() << ": byte " << dst.offset_of(wrong);
+            wrong = dst_v.first_difference(split ? expected_v : before_v);
+            EXPECT_EQ(wrong, nullptr) << where() << ": V byte " << dst_v.offset_of(wrong);
           }
         }
       }
@@ -273,26 +235,23 @@ TEST(EverySet, StreamsRowsAndTheirPartialGroupsTouchingOnlyTheirBytes) {
 
 TEST(EverySet, ConvertsOverlappingBuffersGroupByGroupInAscendingOrder) {
   // Output landing on source bytes not yet read: the walker takes the portable kernels,
-  // whatever the set, streamed frame or not.
+  // whatever the set.
   for (const KernelSet* set : usable_sets()) {
     for (const qtest::Output out : {qtest::Output::k16, qtest::Output::k8}) {
       for (const int width : {64, 70}) {
         for (const int dst_from_src : {1, 8, 41, -3}) {
-          for (const int part : {0, int{QUENDRAL_PART_WHOLE_STREAMING}}) {
-            const int src_stride = 100, dst_stride = width * qtest::out_bytes_per_sample(out) + 2;
-            std::mt19937 rng(width + dst_from_src);
-            std::vector<uint8_t> memory(4096);
-            qtest::fill_random(memory, rng);
-            std::vector<uint8_t> expected = memory;
-            uint8_t* src = memory.data() + 1024;
-            qtest::model_call(out, expected.data() + 1024, expected.data() + 1024 + dst_from_src,
-                              width, 4, src_stride, dst_stride, 0);
-            convert_with(*set, out, src, src + dst_from_src, width, 4, src_stride, dst_stride,
-                         part);
-            EXPECT_EQ(memory, expected)
-                << set->name << ", " << 8 * qtest::out_bytes_per_sample(out) << "-bit, width "
-                << width << ", dst at src + " << dst_from_src << ", part " << part;
-          }
+          const int src_stride = 100, dst_stride = width * qtest::out_bytes_per_sample(out) + 2;
+          std::mt19937 rng(width + dst_from_src);
+          std::vector<uint8_t> memory(4096);
+          qtest::fill_random(memory, rng);
+          std::vector<uint8_t> expected = memory;
+          uint8_t* src = memory.data() + 1024;
+          qtest::model_call(out, expected.data() + 1024, expected.data() + 1024 + dst_from_src,
+                            width, 4, src_stride, dst_stride, 0);
+          convert_with(*set, out, src, src + dst_from_src, width, 4, src_stride, dst_stride, 0);
+          EXPECT_EQ(memory, expected)
+              << set->name << ", " << 8 * qtest::out_bytes_per_sample(out) << "-bit, width "
+              << width << ", dst at src + " << dst_from_src;
         }
       }
     }
@@ -329,7 +288,8 @@ void convert_corners(const uint8_t* src, uint8_t* dst, int width, int rows, ptrd
 
 constexpr convert_rows_fn kCorners16 = convert_corners<convert10to16_c, 64>;
 constexpr convert_rows_fn kCorners8 = convert_corners<convert10to8_c, 32>;
-const KernelSet kCorners = {"corners", kCorners16, kCorners8, nullptr, nullptr};
+const KernelSet kCorners = {
+    "corners", {kCorners16, nullptr, kCorners8, nullptr, nullptr}, nullptr, nullptr};
 
 void convert_with_corners(qtest::Output out, uint8_t* src, uint8_t* dst, int width, int height,
                           int src_stride, int dst_stride, int part) {

@@ -1,41 +1,34 @@
-/* docs/building.md's my_app.c for the install test: a C program built against the library
- * each way the page shows. One row of 32 samples through both functions, and a 2 x 2
- * frame through a plane function. */
-#include <quendralxxx.h>
+/* docs/building.md's my_app.c for the install test: a C program built against libquendral
+ * each way the page shows. A 4 x 2 packed 4:2:0 frame into planar 8-bit I420. */
+#include <quendral.h>
 #include <stdio.h>
 
 int main(void) {
-  /* Four samples of 0 (five zero bytes), then 28 of 1023 (all bits set). */
-  unsigned char packed[40], p010[64], nv12[32], luma[4], chroma[2];
-  int i, k;
-  for (i = 0; i < 40; ++i) packed[i] = i < 5 ? 0x00 : 0xFF;
-  quendralxxx(packed, p010, 32, 1, 40, 64, QUENDRAL_PART_WHOLE);
-  quendralxxx7402(packed, nv12, 32, 1, 40, 32, QUENDRAL_PART_WHOLE);
-  for (k = 0; k < 32; ++k) {
-    const unsigned word = p010[2 * k] | p010[2 * k + 1] << 8;
-    const unsigned sample = k < 4 ? 0 : 1023;
-    if (word != sample << 6 || nv12[k] != sample >> 2) {
-      printf("sample %d: P010 %#x, NV12 %#x\n", k, word, nv12[k]);
+  /* Luma rows of the samples 0, 1023, 0, 1023 (packed as 00 FC 0F C0 FF) and one chroma row
+   * U V U V of 1023, 0, 1023, 0 (FF 03 F0 3F 00). */
+  uint8_t packed[15] = {0x00, 0xFC, 0x0F, 0xC0, 0xFF, 0x00, 0xFC, 0x0F, 0xC0, 0xFF,
+                        0xFF, 0x03, 0xF0, 0x3F, 0x00};
+  uint8_t i420[12];
+  quendral_image src, dst;
+  int status, i;
+  quendral_image_fill(&src, QUENDRAL_NV12_10LE40, 4, 2, packed, QUENDRAL_LAYOUT_TIGHT);
+  if (quendral_image_fill(&dst, QUENDRAL_I420, 4, 2, i420, QUENDRAL_LAYOUT_TIGHT) != 12) {
+    printf("a tight 4x2 I420 image is not 12 bytes\n");
+    return 1;
+  }
+  status = quendral_convert(&src, &dst, 0, 1, 0);
+  if (status != QUENDRAL_OK) {
+    printf("quendral_convert: %s\n", quendral_status_string(status));
+    return 1;
+  }
+  for (i = 0; i < 12; ++i) {
+    /* Y: 00 FF 00 FF twice; U: FF FF; V: 00 00 */
+    const uint8_t expected = i < 8 ? (i % 2 ? 0xFF : 0x00) : i < 10 ? 0xFF : 0x00;
+    if (i420[i] != expected) {
+      printf("byte %d of the I420 frame is %#x, not %#x\n", i, i420[i], expected);
       return 1;
     }
   }
-  /* A 2 x 2 frame: two luma rows and one chroma row, each the samples 0 and 1023 (packed
-   * as the three bytes 00 FC 0F). */
-  {
-    const unsigned char y[6] = {0x00, 0xFC, 0x0F, 0x00, 0xFC, 0x0F};
-    const unsigned char uv[3] = {0x00, 0xFC, 0x0F};
-    if (!quendralxxx7402_frame(y, 3, uv, 3, luma, 2, chroma, 2, 2, 2, 0, 1)) {
-      printf("quendralxxx7402_frame refused a 2x2 frame\n");
-      return 1;
-    }
-    for (i = 0; i < 4; ++i) {
-      const unsigned char expected = i % 2 == 0 ? 0x00 : 0xFF;
-      if (luma[i] != expected || (i < 2 && chroma[i] != expected)) {
-        printf("2x2 frame: byte %d of luma %#x, of chroma %#x\n", i, luma[i], chroma[i % 2]);
-        return 1;
-      }
-    }
-  }
-  printf("C consumer: both conversions and the frame function correct\n");
+  printf("C consumer of libquendral %d: the frame converted\n", quendral_version());
   return 0;
 }

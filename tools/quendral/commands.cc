@@ -11,6 +11,7 @@
 #include "pack10.h"
 #include "preview.h"
 #include "progress.h"
+#include "quendral.h"
 #include "quendralxxx.h"
 #include "slices.h"
 
@@ -63,11 +64,25 @@ void convert_frame_slice(uint8_t* packed, const FrameLayout& from, uint8_t* out,
                                            dst_stride, part);
     return;
   }
+  // GStreamer's layout: separate planes, ceil(H / 2) chroma rows of 2 ceil(W / 2) samples.
   const int slices = part == 0 ? 1 : part <= 2 ? 2 : 4;
   const int slice = part == 0 ? 0 : part <= 2 ? part - 1 : part - 3;
-  (p010 ? quendralxxx_frame : quendralxxx7402_frame)(
-      packed, src_stride, packed + from.chroma_offset(), src_stride, out, dst_stride,
-      out + to.chroma_offset(), dst_stride, from.width, from.height, slice, slices);
+  quendral_image src, dst;
+  quendral_image_fill(&src, QUENDRAL_NV12_10LE40, from.width, from.height, packed,
+                      QUENDRAL_LAYOUT_GSTREAMER);
+  quendral_image_fill(&dst, p010 ? QUENDRAL_P010 : QUENDRAL_NV12, to.width, to.height, out,
+                      QUENDRAL_LAYOUT_GSTREAMER);
+  for (int plane = 0; plane < 2; ++plane) {
+    src.data[plane] = packed + (plane == 0 ? 0 : from.chroma_offset());
+    src.stride[plane] = src_stride;
+    dst.data[plane] = out + (plane == 0 ? 0 : to.chroma_offset());
+    dst.stride[plane] = dst_stride;
+  }
+  const int status = quendral_convert(&src, &dst, slice, slices, 0);
+  if (status != QUENDRAL_OK) {
+    throw Failure(kExitFailed, std::string("the library refused the frame: ") +
+                                   quendral_status_string(status));
+  }
 }
 
 int run_convert(const ConvertOptions& options) {
