@@ -94,26 +94,26 @@ TEST(ChooseRoute, OverlappingBuffersGoToThePortableKernelsUnlessTheWritesTrailTh
 }
 
 TEST(StoreChoice, StreamsOnlyDestinationsFarLargerThanTheCachesWithoutGapsBetweenRows) {
-  const int64_t limit = kStreamingBytes;
+  const int64_t rows = kStreamingBytes / 8192;  // rows of 8192 bytes right at the limit
   const struct {
     const char* what;
     std::vector<DestinationPlane> planes;
     bool streamed;
   } cases[] = {
-      {"exactly the limit", {{1024, 8192, 8192}}, false},
-      {"a row more", {{1025, 8192, 8192}}, true},
-      {"a row more, rows running down", {{1025, 8192, -8192}}, true},
-      {"two planes that together exceed it", {{683, 8192, 8192}, {342, 8192, 8192}}, true},
-      {"two planes that together do not", {{682, 8192, 8192}, {342, 8192, 8192}}, false},
+      {"exactly the limit", {{rows, 8192, 8192}}, false},
+      {"a row more", {{rows + 1, 8192, 8192}}, true},
+      {"a row more, rows running down", {{rows + 1, 8192, -8192}}, true},
+      {"two planes that together exceed it", {{rows / 2, 8192, 8192}, {rows / 2 + 1, 8192, 8192}},
+       true},
+      {"two planes that together do not", {{rows / 2, 8192, 8192}, {rows / 2, 8192, 8192}}, false},
       {"three planes, 3840 x 2160 I010", {{2160, 7680, 7680}, {1080, 3840, 3840},
                                           {1080, 3840, 3840}}, true},
       {"rows with gaps", {{4096, 8192, 8256}}, false},
       {"a gap in one plane of three", {{2160, 7680, 7680}, {1080, 3840, 3904},
                                        {1080, 3840, 3840}}, false},
-      {"a single row of its own length", {{1, 16 << 20, 0}}, true},
+      {"a single row of its own length", {{1, 2 * kStreamingBytes, 0}}, true},
       {"overlapping rows", {{4096, 8192, 4096}}, false},
   };
-  ASSERT_EQ(limit, int64_t{8} << 20);
   for (const auto& c : cases) {
     EXPECT_EQ(streaming_pays(c.planes.data(), static_cast<int>(c.planes.size())), c.streamed)
         << c.what;
