@@ -28,8 +28,9 @@ using qtest::Output;
 
 #if defined(__arm__) || defined(__aarch64__)
 // tests/support/<arch>/checked_call.S: calls `fn` with the six arguments and returns a mask
-// of the callee-saved registers it did not restore.
-extern "C" int checked_call(void (*fn)(), const uintptr_t args[6]);
+// of the callee-saved registers it did not restore. Bit n of `int_args` marks args[n] as
+// an int, whose upper half on AArch64 is then garbage, as the standard allows.
+extern "C" int checked_call(void (*fn)(), const uintptr_t args[6], unsigned int_args);
 extern "C" void clobbers_d9();
 #if defined(__arm__)
 extern "C" void clobbers_r6();
@@ -40,12 +41,13 @@ extern "C" void clobbers_x21();
 
 // One kernel call as the walker makes it; for assembly kernels, with a check of the
 // callee-saved registers.
-void checked(void (*fn)(), const uintptr_t (&args)[6]) {
+void checked(void (*fn)(), const uintptr_t (&args)[6], unsigned int_args) {
 #if defined(__arm__) || defined(__aarch64__)
-  EXPECT_EQ(checked_call(fn, args), 0) << "callee-saved registers not restored";
+  EXPECT_EQ(checked_call(fn, args, int_args), 0) << "callee-saved registers not restored";
 #else
   (void)fn;
   (void)args;
+  (void)int_args;
 #endif
 }
 
@@ -55,7 +57,8 @@ void call_rows(convert_rows_fn fn, const uint8_t* src, uint8_t* dst, int width, 
   checked(reinterpret_cast<void (*)()>(fn),
           {reinterpret_cast<uintptr_t>(src), reinterpret_cast<uintptr_t>(dst),
            static_cast<uintptr_t>(width), static_cast<uintptr_t>(rows),
-           static_cast<uintptr_t>(src_skip), static_cast<uintptr_t>(dst_skip)});
+           static_cast<uintptr_t>(src_skip), static_cast<uintptr_t>(dst_skip)},
+          0b001100);
 #else
   fn(src, dst, width, rows, src_skip, dst_skip);
 #endif
@@ -65,7 +68,8 @@ void call_split(split_row_fn fn, const uint8_t* src, uint8_t* dst_u, uint8_t* ds
 #if defined(__arm__) || defined(__aarch64__)
   checked(reinterpret_cast<void (*)()>(fn),
           {reinterpret_cast<uintptr_t>(src), reinterpret_cast<uintptr_t>(dst_u),
-           reinterpret_cast<uintptr_t>(dst_v), static_cast<uintptr_t>(width), 0, 0});
+           reinterpret_cast<uintptr_t>(dst_v), static_cast<uintptr_t>(width), 0, 0},
+          0b001000);
 #else
   fn(src, dst_u, dst_v, width);
 #endif
@@ -506,11 +510,11 @@ TEST(Dispatch, UsableSetsAreThoseTheCpuRuns) {
 #if defined(__arm__) || defined(__aarch64__)
 TEST(CalleeSavedRegisters, TheCheckCatchesAnOffender) {
   const uintptr_t no_args[6] = {};
-  EXPECT_EQ(checked_call(clobbers_d9, no_args), 0x200);
+  EXPECT_EQ(checked_call(clobbers_d9, no_args, 0), 0x200);
 #if defined(__arm__)
-  EXPECT_EQ(checked_call(clobbers_r6, no_args), 0x4);
+  EXPECT_EQ(checked_call(clobbers_r6, no_args, 0), 0x4);
 #else
-  EXPECT_EQ(checked_call(clobbers_x21, no_args), 1 << 18);
+  EXPECT_EQ(checked_call(clobbers_x21, no_args, 0), 1 << 18);
 #endif
 }
 

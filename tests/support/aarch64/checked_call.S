@@ -1,5 +1,5 @@
 /*
- * int checked_call(void (*fn)(), const uintptr_t args[6]);
+ * int checked_call(void (*fn)(), const uintptr_t args[6], unsigned int_args);
  *
  * Calls fn(args[0], ..., args[5]) with known values in every callee-saved register
  * (x19-x29 and d8-d15, the low halves of v8-v15) and returns a bit mask of those the call
@@ -8,8 +8,8 @@
  *
  * Registers that carry no argument are set to garbage first, so that a callee relying on
  * a value it never wrote goes wrong: v0-v7 and v16-v31, x6-x15, and the upper halves of
- * x2 and x3. The rows kernels take `width` and `rows` as 32-bit ints there, and the
- * standard leaves the upper 32 bits of such an argument unspecified.
+ * the arguments that are 32-bit ints (bit n of `int_args` for args[n]): the standard
+ * leaves the upper 32 bits of such an argument unspecified.
  *
  * Every function here has a landing pad and unwind information, as the library's do, so
  * that the kernel tests run under BTI and a fault inside a kernel unwinds through here.
@@ -64,6 +64,7 @@ function checked_call, export=1
 
         mov     x16, x0
         mov     x17, x1
+        mov     w15, w2
         adrp    x9, canaries
         add     x9, x9, :lo12:canaries
         ldp     x19, x20, [x9]
@@ -79,16 +80,21 @@ function checked_call, export=1
         .irp    r, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31
         movi    v\r\().16b, #0xa5
         .endr
-        .irp    r, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
+        .irp    r, 6, 7, 8, 9, 10, 11, 12, 13
         mov     x\r, #0x5a5a
         .endr
         ldp     x0, x1, [x17]
         ldp     x2, x3, [x17, #16]
         ldp     x4, x5, [x17, #32]
-        movk    x2, #0xdead, lsl #48
-        movk    x2, #0xbeef, lsl #32
-        movk    x3, #0xfeed, lsl #48
-        movk    x3, #0xf00d, lsl #32
+        movz    w14, #0xdead, lsl #16
+        movk    w14, #0xbeef
+        .irp    n, 0, 1, 2, 3, 4, 5
+        tbz     w15, #\n, 1f
+        bfi     x\n, x14, #32, #32
+1:
+        .endr
+        mov     x14, #0x5a5a
+        mov     x15, #0x5a5a
         blr     x16
 
         /* Compare with the canaries; collect the mask in w0. */

@@ -1,5 +1,8 @@
 /*
- * int checked_call(void (*fn)(), const uint32_t args[6]);
+ * int checked_call(void (*fn)(), const uint32_t args[6], unsigned int_args);
+ *
+ * `int_args` (which arguments are ints) matters only on AArch64: here every argument is
+ * a 32-bit word.
  *
  * Calls fn(args[0], ..., args[5]) with known values in every callee-saved register
  * (r4-r11, d8-d15) and returns a bit mask of those the call changed: bits 0-7 for
