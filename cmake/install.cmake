@@ -2,8 +2,8 @@
 # with quendral.h, the drop-in libquendralxxx.so with quendralxxx.h, the licence, a CMake
 # package for each (find_package(quendral CONFIG) gives quendral::quendral and
 # quendral::quendral_static; find_package(quendralxxx CONFIG) gives quendralxxx::quendralxxx)
-# and a pkg-config file for each. The package files find the prefix relative to themselves,
-# so an installed tree may be moved or staged with DESTDIR.
+# and a pkg-config file for each. The CMake package files find the prefix relative to
+# themselves, so an installed tree may be moved or staged with DESTDIR.
 include(CMakePackageConfigHelpers)
 
 set(QUENDRAL_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
@@ -11,14 +11,18 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/quendral.h ${PROJECT_SOURCE_DIR}/inc
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# pkg-config: the prefix as a path from the .pc file's own directory.
-if(IS_ABSOLUTE "${QUENDRAL_PKGCONFIG_DIR}")
-  set(QUENDRAL_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
-else()
-  file(RELATIVE_PATH QUENDRAL_PC_UP "/${QUENDRAL_PKGCONFIG_DIR}" "/")
-  string(REGEX REPLACE "/$" "" QUENDRAL_PC_UP "${QUENDRAL_PC_UP}")
-  set(QUENDRAL_PC_PREFIX "\${pcfiledir}/${QUENDRAL_PC_UP}")
-endif()
+# pkg-config: absolute paths, so that `pkg-config --libs` gives clean flags (and none at
+# all for a system prefix, which pkg-config leaves out). The prefix is the install's own
+# (`cmake --install --prefix` too), written into the file as it is installed; a moved tree
+# is found with `pkg-config --define-prefix`, which takes the prefix from the file's place.
+set(QUENDRAL_PC_PREFIX "@QUENDRAL_INSTALL_PREFIX@")
+foreach(dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(QUENDRAL_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(QUENDRAL_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
 
 # quendral_install_package(PACKAGE TARGETS...): the targets, their CMake package PACKAGE
 # (namespace PACKAGE::) and PACKAGE.pc, from cmake/PACKAGEConfig.cmake.in and
@@ -39,9 +43,19 @@ function(quendral_install_package package)
     ${PROJECT_BINARY_DIR}/${package}Config.cmake
     ${PROJECT_BINARY_DIR}/${package}ConfigVersion.cmake
     DESTINATION ${cmake_dir})
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/${package}.pc.in ${PROJECT_BINARY_DIR}/${package}.pc
-    @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/${package}.pc DESTINATION ${QUENDRAL_PKGCONFIG_DIR})
+  set(pc_template ${PROJECT_BINARY_DIR}/${package}.pc.in)
+  set(pc_destination "\${CMAKE_INSTALL_PREFIX}/${QUENDRAL_PKGCONFIG_DIR}")
+  if(IS_ABSOLUTE "${QUENDRAL_PKGCONFIG_DIR}")
+    set(pc_destination "${QUENDRAL_PKGCONFIG_DIR}")
+  endif()
+  set(pc_file ${PROJECT_BINARY_DIR}/pkgconfig/${package}.pc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/${package}.pc.in ${pc_template} @ONLY)
+  install(CODE "
+    file(READ \"${pc_template}\" pc)
+    string(REPLACE \"@QUENDRAL_INSTALL_PREFIX@\" \"\${CMAKE_INSTALL_PREFIX}\" pc \"\${pc}\")
+    file(WRITE \"${pc_file}\" \"\${pc}\")
+    file(INSTALL DESTINATION \"${pc_destination}\" TYPE FILE
+      FILES \"${pc_file}\")")
 endfunction()
 
 # The exported names: quendral::quendral for the shared library, as the build tree's alias.

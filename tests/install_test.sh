@@ -73,13 +73,12 @@ build_app find-package -DCMAKE_PREFIX_PATH="$prefix"
 app find-package-c find-package-c c
 build_app find-package-c -DCMAKE_PREFIX_PATH="$prefix"
 
-# From a copy of the prefix elsewhere: the .pc file finds its prefix relative to itself.
-mv "$prefix" "$work/moved"
-prefix=$work/moved
-libdir=${libdir/$work\/prefix/$prefix}
+# pkg-config as documented, on the tree where it was installed; its flags are plain paths.
 for package in quendral quendralxxx; do
   check "pkg-config knows $package's version" \
     bash -c "[ \"\$(PKG_CONFIG_PATH='$libdir/pkgconfig' pkg-config --modversion $package)\" = 1.0.0 ]"
+  check "$package's flags are clean paths" bash -c "[ \"\$(echo \$(PKG_CONFIG_PATH='$libdir/pkgconfig' \
+    pkg-config --cflags --libs $package))\" = '-I$prefix/include -L$libdir -l$package' ]"
 done
 mkdir pkg-config && cp "$here/install/consumer.cc" pkg-config/my_app.cc
 check "the documented pkg-config lines" run_block pkg-config pkg-config
@@ -87,6 +86,25 @@ check "my_app finds the library by itself" pkg-config/my_app
 mkdir pkg-config-c && cp "$here/install/consumer.c" pkg-config-c/my_app.c
 check "the documented pkg-config lines for C" run_block pkg-config-c pkg-config-c
 check "the C my_app finds the library by itself" pkg-config-c/my_app
+
+# A copy of the prefix elsewhere: the CMake package finds itself, pkg-config with
+# --define-prefix, the program and the plugin their library through $ORIGIN.
+mv "$prefix" "$work/moved"
+prefix=$work/moved
+libdir=${libdir/$work\/prefix/$prefix}
+check "pkg-config --define-prefix finds the moved tree" bash -c "[ \"\$(PKG_CONFIG_PATH='$libdir/pkgconfig' \
+  pkg-config --define-prefix --variable=libdir quendral)\" = '$libdir' ]"
+rm -rf find-package/build
+build_app find-package -DCMAKE_PREFIX_PATH="$prefix"
+
+# An install into /usr (staged with DESTDIR, as packagers do): no RPATH anywhere, and
+# pkg-config files that name /usr.
+check "a staged install into /usr" env DESTDIR="$work/stage" cmake --install tree/build/release --prefix /usr
+for file in $(cd "$work/stage" && find . -type f -name '*.so*' -o -type f -path '*/bin/*'); do
+  check "no RPATH in /usr: $file" bash -c "! readelf -d '$work/stage/$file' | grep -Eq 'RPATH|RUNPATH'"
+done
+check "the /usr pkg-config file names /usr" \
+  grep -qx 'prefix=/usr' "$(find "$work/stage" -name quendral.pc)"
 
 # The tree as a subdirectory: the library alone comes into the parent's build.
 app subdirectory subdirectory
