@@ -27,6 +27,8 @@ for preset in "${presets[@]}"; do
       need_command pkg-config pkg-config                             # the install test
       need_file /usr/include/benchmark/benchmark.h libbenchmark-dev  # bench/
       need_command clang-14 clang-14  # the header from C by the other compiler than g++'s
+      need_command ffmpeg ffmpeg      # the program's output as ffmpeg reads it
+      need_file "/usr/lib/*/gstreamer-1.0/libgstx265.so" gstreamer1.0-plugins-bad  # x265enc
       ;;
     asan | tsan) ;;
     valgrind) need_command valgrind valgrind ;;
@@ -69,10 +71,17 @@ for preset in "${presets[@]}"; do
   result=$(test_preset "$preset" "build/$configure/ctest-$preset.log") || status=$?
   took="$(duration $((SECONDS - start))) (build $(duration $((built - start))), tests $(duration $((SECONDS - built))))"
   printf '%s\n' "$result" | sed '$d'
-  printf '%-12s %s: %s\n' "$preset" "$took" "$(printf '%s\n' "$result" | tail -n 1)"
-  # What the soak, the corpus replay and the fuzzer did, from the log ctest keeps.
+  printf '%-16s %s: %s\n' "$preset" "$took" "$(printf '%s\n' "$result" | tail -n 1)"
+  # From the log ctest keeps: what was skipped and why (a whole test, or a part of one,
+  # prints "skipped: WHY"), and what the soak, the corpus replay and the fuzzer did.
   log=build/$configure/Testing/Temporary/LastTest.log
-  [ ! -f "$log" ] || grep -hE '^(soak seed|replayed [0-9]+ inputs|Done [0-9]+ runs|stat::number_of_executed_units)' "$log" | sed 's/^/    /' || true
+  [ ! -f "$log" ] || awk '
+    /^[0-9]+\/[0-9]+ Testing: / { test = $0; sub(/^[^:]*: /, "", test) }
+    /^skipped: |is not usable on this CPU/ { print "    skipped in " test ": " $0 }
+    /^(soak seed|replayed [0-9]+ inputs|Done [0-9]+ runs|stat::number_of_executed_units)/ {
+      print "    " $0 }' "$log" | sed 's/: skipped: /: /' | uniq
   [ "$status" -eq 0 ] || { echo "$preset: tests failed (build/$configure/ctest-$preset.log)"; exit 1; }
 done
 echo "all presets passed"
+echo "next: scripts/demo.sh converts the example frame; scripts/bench.sh measures speed;" \
+  "docs/testing.md says what each preset checks"

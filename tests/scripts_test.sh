@@ -77,7 +77,7 @@ enable_testing()
 add_test(NAME passes COMMAND sh -c "echo the output of the passing test")
 add_test(NAME breaks COMMAND sh -c "echo the output of the failing test; test ! -e fail"
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
-add_test(NAME skips COMMAND sh -c "exit 77")
+add_test(NAME skips COMMAND sh -c "echo 'skipped: nothing to test here'; exit 77")
 set_tests_properties(skips PROPERTIES SKIP_RETURN_CODE 77)
 add_custom_target(quendral
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tools/quendral
@@ -98,9 +98,11 @@ rm small/fail
 small/scripts/test.sh host >out.txt 2>&1
 check "test.sh when the tests pass: status $?" [ $? -eq 0 ]
 check "one line for the preset" shows '^host +[0-9]+m[0-9]{2}s \(build .*\): 2 tests passed, 1 skipped$'
+check "why one was skipped" shows '^    skipped in skips: nothing to test here$'
 check "and no test's output" lacks "the output of"
 check "and the end" shows '^all presets passed$'
-check "and nothing else" [ "$(wc -l <out.txt)" -eq 2 ]
+check "with what to run next" shows '^next: scripts/demo\.sh'
+check "and nothing else" [ "$(wc -l <out.txt)" -eq 4 ]
 
 small/scripts/demo.sh elsewhere >out.txt 2>&1
 check "demo.sh: status $?" [ $? -eq 0 ]
