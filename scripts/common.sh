@@ -22,18 +22,21 @@ need_program_build() {
   need_file /usr/include/png.h libpng-dev
 }
 
+# The GStreamer element and what runs it: GStreamer's development files (the element is
+# left out of a build without them), gst-launch-1.0 and rawvideoparse.
+need_element_build() {
+  need_command pkg-config pkg-config
+  need_file /usr/include/gstreamer-1.0/gst/check/gstharness.h libgstreamer1.0-dev
+  need_file /usr/include/gstreamer-1.0/gst/video/video.h libgstreamer-plugins-base1.0-dev
+  need_command gst-launch-1.0 gstreamer1.0-tools
+  need_file "/usr/lib/*/gstreamer-1.0/libgstrawparse.so" gstreamer1.0-plugins-base
+}
+
 # What the host preset builds and tests with: the program, the GStreamer element and the
 # tests of both.
 need_host_preset() {
   need_program_build
-  # the program's tests against GStreamer's conversion: gst-launch-1.0, rawvideoparse,
-  # videoconvert
-  need_command gst-launch-1.0 gstreamer1.0-tools
-  need_file "/usr/lib/*/gstreamer-1.0/libgstrawparse.so" gstreamer1.0-plugins-base
-  # the GStreamer plugin (gst/), found through pkg-config, and its gst-check tests
-  need_command pkg-config pkg-config
-  need_file /usr/include/gstreamer-1.0/gst/check/gstharness.h libgstreamer1.0-dev
-  need_file /usr/include/gstreamer-1.0/gst/video/video.h libgstreamer-plugins-base1.0-dev
+  need_element_build  # also what the program's tests against videoconvert run
   # the scripts' test runs gst-bench.sh, which needs multifilesrc
   need_file "/usr/lib/*/gstreamer-1.0/libgstmultifile.so" gstreamer1.0-plugins-good
 }

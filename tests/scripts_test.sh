@@ -82,6 +82,7 @@ set_tests_properties(skips PROPERTIES SKIP_RETURN_CODE 77)
 add_custom_target(quendral
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tools/quendral
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/program ${CMAKE_BINARY_DIR}/tools/quendral/quendral)
+add_custom_target(gstquendral)
 PROJECT
 printf '#!/bin/sh\necho "the program ran: $*"\nexit ${DEMO_STATUS:-0}\n' >small/program
 chmod +x small/program
@@ -110,6 +111,9 @@ check "it runs the demo" shows '^the program ran: demo elsewhere$'
 program=$work/small/build/host/tools/quendral/quendral
 check "it says where the program is" shows "^quendral is $program\$"
 check "and how to run it" shows "^  $program --help "
+check "and where the element is" shows "^the element quendralconvert is in $work/small/build/host/gst\$"
+HOME=$work/home small/scripts/demo.sh >out.txt 2>&1
+check "demo.sh writes into ~/quendral-demo by default" shows "^the program ran: demo $work/home/quendral-demo\$"
 DEMO_STATUS=1 small/scripts/demo.sh >out.txt 2>&1
 check "demo.sh when the demo fails: status $?" [ $? -eq 1 ]
 check "it still says where the program is" shows "^quendral is $program\$"
