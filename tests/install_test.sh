@@ -52,6 +52,14 @@ build_app() {
   check "run $dir" "$dir/build/my_app"
 }
 
+# installs_only PREFIX FILE...: PREFIX holds these files and nothing else.
+installs_only() {
+  local prefix=$1 listed
+  shift
+  listed=$(cd "$prefix" && find . ! -type d | sort)
+  [ "$listed" = "$(printf './%s\n' "$@" | sort)" ] || { printf 'installed:\n%s\n' "$listed"; false; }
+}
+
 copy_tree "$source_dir" tree
 check "the documented build and install" run_block build tree
 library=$(find "$prefix" -name libquendralxxx.so -type f)
@@ -61,6 +69,11 @@ check "its SONAME" bash -c "readelf -d '$library' | grep -q 'Library soname: \[l
 check "libquendral" test -f "$libdir/libquendral.so.0" -a -L "$libdir/libquendral.so"
 check "its SONAME" bash -c "readelf -d '$libdir/libquendral.so' | grep -q 'Library soname: \[libquendral.so.0\]'"
 check "its static archive" test -f "$libdir/libquendral.a"
+if [ -f "$prefix/bin/quendral" ] && [ -f "$libdir/gstreamer-1.0/libgstquendral.so" ]; then
+  check "the documented list of installed files" installs_only "$prefix" $(doc_block files)
+else
+  echo "skipped: the list of installed files (no program or no plugin in this build)"
+fi
 check "the headers" test -f "$prefix/include/quendralxxx.h" -a -f "$prefix/include/quendral.h"
 check "the licence" cmp -s "$source_dir/LICENSE" "$prefix/share/doc/quendralxxx/LICENSE"
 for package in quendral quendralxxx; do
@@ -123,13 +136,6 @@ echo 'install(TARGETS my_app)' >>subdirectory/CMakeLists.txt
 # and installed into PREFIX.
 install_into() {
   cmake -S subdirectory -B "$1" "${@:3}" && cmake --build "$1" && cmake --install "$1" --prefix "$2"
-}
-# installs_only PREFIX FILE...: PREFIX holds these files and nothing else.
-installs_only() {
-  local prefix=$1 listed
-  shift
-  listed=$(cd "$prefix" && find . ! -type d | sort)
-  [ "$listed" = "$(printf './%s\n' "$@" | sort)" ] || { printf 'installed:\n%s\n' "$listed"; false; }
 }
 check "install the parent" install_into subdirectory/build "$work/parent"
 check "the parent's install holds its program alone" installs_only "$work/parent" bin/my_app
