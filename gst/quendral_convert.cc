@@ -410,4 +410,4 @@ gboolean plugin_init(GstPlugin* plugin) {
 #define PACKAGE "libquendralxxx"
 GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, quendral,
                   "Packed 10-bit 4:2:0 video to P010, I010, NV12 and I420", plugin_init,
-                  QUENDRAL_VERSION, QUENDRAL_GST_LICENSE, PACKAGE, "libquendralxxx")
+                  QUENDRAL_VERSION, QUENDRAL_GST_LICENSE, PACKAGE, QUENDRAL_ORIGIN_URL)
