@@ -2,8 +2,10 @@
 // (dither=none) on the same input buffers: every visible byte of every output row, for odd
 // and even sizes, input planes wherever a video meta may put them, output into the
 // element's own buffers and into a padded downstream pool, on 1, 2 and 4 threads; size
-// changes, flushes and EOS mid-stream; buffers shorter than their caps, or whose video meta
-// disagrees with them, refused.
+// changes, flushes and EOS mid-stream; buffers that do not hold their frame, or whose video
+// meta disagrees with their caps, refused with what is wrong; ten bits for a downstream that
+// takes both depths, straight into x265enc (lossless, decoded back) and vp9enc. And what the
+// documentation says of videoconvert's own bytes.
 #include <gst/check/gstharness.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
@@ -206,6 +208,11 @@ class Converter {
     }
     gst_harness_set_caps_str(harness_, caps_of("NV12_10LE40", size).c_str(),
                              ("video/x-raw,format=" + std::string(format)).c_str());
+  }
+  // Elements as gst-launch-1.0 describes them (`description`), NV12_10LE40 frames in, what
+  // they negotiate out.
+  Converter(const char* description, Size size) : harness_(gst_harness_new_parse(description)) {
+    gst_harness_set_src_caps_str(harness_, caps_of("NV12_10LE40", size).c_str());
   }
   ~Converter() { gst_harness_teardown(harness_); }
   Converter(const Converter&) = delete;
@@ -576,6 +583,130 @@ TEST(QuendralConvert, KeepsEverythingButTheFormatOfTheCaps) {
     gst_harness_teardown(harness);
   }
   gst_caps_unref(expected);
+}
+
+// A field of the caps on the source pad of the element `name` in `bin`, or "" for none.
+std::string src_caps_field(GstElement* bin, const char* name, const char* field) {
+  GstElement* element = gst_bin_get_by_name(GST_BIN(bin), name);
+  if (!element) return "no element " + std::string(name);
+  GstPad* pad = gst_element_get_static_pad(element, "src");
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  const char* value = caps ? gst_structure_get_string(gst_caps_get_structure(caps, 0), field) : nullptr;
+  std::string result = value ? value : "";
+  if (caps) gst_caps_unref(caps);
+  gst_object_unref(pad);
+  gst_object_unref(element);
+  return result;
+}
+
+// The elements missing of `factories`, with the Debian packages that have them.
+std::string missing(std::initializer_list<std::pair<const char*, const char*>> factories) {
+  std::string names;
+  for (const auto& [factory, package] : factories) {
+    if (GstElementFactory* found = gst_element_factory_find(factory)) {
+      gst_object_unref(found);
+    } else {
+      names += std::string(names.empty() ? "" : ", ") + factory + " (Debian: " + package + ")";
+    }
+  }
+  return names;
+}
+
+// Straight into an encoder, no caps filter between: x265enc lists I420 before I420_10LE,
+// and gets I420_10LE. Losslessly encoded, the frames decode to what videoconvert dither=none
+// writes as I420_10LE, so the encoder was given every sample's ten bits.
+TEST(QuendralConvert, FeedsX265encTenBitsThatDecodeToVideoconvertsBytes) {
+  const std::string absent = missing({{"x265enc", "gstreamer1.0-plugins-bad"},
+                                      {"h265parse", "gstreamer1.0-plugins-bad"},
+                                      {"avdec_h265", "gstreamer1.0-libav"}});
+  if (!absent.empty()) GTEST_SKIP() << "not installed: " << absent;
+  const Size size{66, 38};  // x265 takes even sizes only
+  constexpr int kFrames = 3;
+  std::mt19937 random(17);
+  Converter encoder("quendralconvert name=convert n-threads=4 ! "
+                    "x265enc name=encoder option-string=lossless=1 ! h265parse ! avdec_h265",
+                    size);
+  std::vector<GstBuffer*> frames;
+  for (int i = 0; i < kFrames; i++) {
+    frames.push_back(packed_frame(size, kLayouts[1], random));
+    GST_BUFFER_PTS(frames[i]) = i * GST_SECOND / 30;
+    GST_BUFFER_DURATION(frames[i]) = GST_SECOND / 30;
+    ASSERT_EQ(gst_harness_push(encoder.harness(), gst_buffer_ref(frames[i])), GST_FLOW_OK);
+  }
+  ASSERT_TRUE(gst_harness_push_event(encoder.harness(), gst_event_new_eos()));
+  EXPECT_EQ(src_caps_field(encoder.element(), "convert", "format"), "I420_10LE");
+  EXPECT_EQ(src_caps_field(encoder.element(), "encoder", "profile"), "main-10");
+  for (int i = 0; i < kFrames; i++) {
+    EXPECT_EQ(difference(encoder.pull(), reference(size, "I420_10LE")->convert(frames[i])), "")
+        << "frame " << i;
+    gst_buffer_unref(frames[i]);
+  }
+}
+
+// vp9enc, which lists its formats as x265enc does, encodes the element's frames in VP9's
+// 10-bit profile 2.
+TEST(QuendralConvert, FeedsVp9encTenBits) {
+  const std::string absent = missing({{"vp9enc", "gstreamer1.0-plugins-good"}});
+  if (!absent.empty()) GTEST_SKIP() << "not installed: " << absent;
+  const Size size{66, 38};
+  std::mt19937 random(18);
+  Converter encoder("quendralconvert name=convert ! vp9enc name=encoder", size);
+  GstBuffer* frame = packed_frame(size, kLayouts[1], random);
+  GST_BUFFER_PTS(frame) = 0;
+  GST_BUFFER_DURATION(frame) = GST_SECOND / 30;
+  ASSERT_EQ(gst_harness_push(encoder.harness(), frame), GST_FLOW_OK);
+  ASSERT_TRUE(gst_harness_push_event(encoder.harness(), gst_event_new_eos()));
+  GstBuffer* encoded = gst_harness_pull(encoder.harness());
+  ASSERT_NE(encoded, nullptr);
+  gst_buffer_unref(encoded);
+  EXPECT_EQ(src_caps_field(encoder.element(), "convert", "format"), "I420_10LE");
+  EXPECT_EQ(src_caps_field(encoder.element(), "encoder", "profile"), "2");
+}
+
+// What the documentation and the element's description say of videoconvert's bytes, against
+// the GStreamer installed: its default dither writes the same bytes as dither=none into the
+// 8-bit formats and others into the 10-bit ones (so the element matches dither=none, and
+// its default too where it writes 8 bits).
+TEST(Videoconvert, DefaultDitherChangesOnlyTheTenBitOutputs) {
+  struct Case {
+    const char* format;
+    bool same_as_dither_none;
+  };
+  const Case cases[] = {
+      {"P010_10LE", false}, {"I420_10LE", false}, {"NV12", true}, {"I420", true}};
+  const Size sizes[] = {{853, 481}, {1920, 1080}};
+  std::mt19937 random(19);
+  for (const Size size : sizes) {
+    GstBuffer* frame = packed_frame(size, kLayouts[0], random);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " " + c.format);
+      Converter dithering(gst_element_factory_make("videoconvert", nullptr), size, c.format);
+      EXPECT_EQ(dithering.convert(frame) == reference(size, c.format)->convert(frame),
+                c.same_as_dither_none);
+    }
+    gst_buffer_unref(frame);
+  }
+}
+
+// And the fault the element does not share: videoconvert 1.22 converts only the first frame
+// of a video one row high; every later frame comes out as the first did.
+TEST(Videoconvert, RepeatsTheFirstFrameOfAVideoOneRowHigh) {
+  const Size size{37, 1};
+  std::mt19937 random(20);
+  GstBuffer* first = packed_frame(size, kLayouts[0], random);
+  GstBuffer* second = packed_frame(size, kLayouts[0], random);
+  for (const char* format : kFormats) {
+    SCOPED_TRACE(format);
+    auto videoconvert = reference(size, format);
+    const Bytes first_out = videoconvert->convert(first);
+    const Bytes second_out = videoconvert->convert(second);
+    EXPECT_EQ(second_out, first_out);
+    EXPECT_NE(second_out, reference(size, format)->convert(second));
+    EXPECT_EQ(difference(element(size, format, 1)->convert(second),
+                         reference(size, format)->convert(second)), "");
+  }
+  gst_buffer_unref(first);
+  gst_buffer_unref(second);
 }
 
 }  // namespace
