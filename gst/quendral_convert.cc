@@ -61,7 +61,8 @@ constexpr Format kFormats[] = {
 GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE(
     "sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS(GST_VIDEO_CAPS_MAKE("NV12_10LE40")));
 GstStaticPadTemplate src_template = GST_STATIC_PAD_TEMPLATE(
-    "src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS(GST_VIDEO_CAPS_MAKE(QUENDRAL_OUTPUT_FORMATS)));
+    "src", GST_PAD_SRC, GST_PAD_ALWAYS,
+    GST_STATIC_CAPS(GST_VIDEO_CAPS_MAKE(QUENDRAL_OUTPUT_FORMATS)));
 
 // The library's name for one of the element's formats (the pad templates admit no other).
 quendral_format library_format(GstVideoFormat format) {
@@ -233,11 +234,13 @@ bool ten_bits(const GValue* value, const char** name) {
 GstCaps* quendral_convert_fixate_caps(GstBaseTransform* trans, GstPadDirection direction,
                                       GstCaps* caps, GstCaps* othercaps) {
   for (guint i = 0; direction == GST_PAD_SINK && i < gst_caps_get_size(othercaps); i++) {
-    const GValue* formats = gst_structure_get_value(gst_caps_get_structure(othercaps, i), "format");
+    const GValue* formats =
+        gst_structure_get_value(gst_caps_get_structure(othercaps, i), "format");
     if (!formats) continue;
     const char* name = nullptr;
     bool found = ten_bits(formats, &name);
-    for (guint j = 0; !found && GST_VALUE_HOLDS_LIST(formats) && j < gst_value_list_get_size(formats); j++)
+    const guint listed = GST_VALUE_HOLDS_LIST(formats) ? gst_value_list_get_size(formats) : 0;
+    for (guint j = 0; !found && j < listed; j++)
       found = ten_bits(gst_value_list_get_value(formats, j), &name);
     if (!found) continue;
     GstCaps* chosen = gst_caps_copy_nth(othercaps, i);

@@ -591,7 +591,8 @@ std::string src_caps_field(GstElement* bin, const char* name, const char* field)
   if (!element) return "no element " + std::string(name);
   GstPad* pad = gst_element_get_static_pad(element, "src");
   GstCaps* caps = gst_pad_get_current_caps(pad);
-  const char* value = caps ? gst_structure_get_string(gst_caps_get_structure(caps, 0), field) : nullptr;
+  const char* value =
+      caps ? gst_structure_get_string(gst_caps_get_structure(caps, 0), field) : nullptr;
   std::string result = value ? value : "";
   if (caps) gst_caps_unref(caps);
   gst_object_unref(pad);
