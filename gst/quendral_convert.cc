@@ -70,6 +70,7 @@ quendral_format library_format(GstVideoFormat format) {
     if (f.gst == format) return f.library;
   }
   g_assert_not_reached();
+  return QUENDRAL_NV12_10LE40;  // (where assertions are compiled out)
 }
 
 // Rows of plane `plane` of the frame of `info`.
