@@ -1,7 +1,8 @@
 // quendralconvert: GStreamer's NV12_10LE40 (the library's packed 10-bit 4:2:0 layout) to
-// P010_10LE or NV12, whichever downstream takes, through the library's plane functions;
-// the frame is cut into slices on the element's own threads. NV12 keeps the top eight bits
-// of each sample, truncated, as videoconvert does with dither=none (its default dithers).
+// P010_10LE, I420_10LE, NV12 or I420, whichever downstream takes (ten bits when it takes
+// both depths), through quendral_convert; the frame is cut into slices on the element's own
+// threads. The 8-bit formats keep the top eight bits of each sample, truncated, as
+// videoconvert does with dither=none.
 #include <gst/gst.h>
 #include <gst/video/video.h>
 #include <quendral.h>
@@ -42,23 +43,41 @@ G_DEFINE_TYPE(QuendralConvert, quendral_convert, GST_TYPE_VIDEO_FILTER)
 #define QUENDRAL_CONVERT(object) \
   G_TYPE_CHECK_INSTANCE_CAST((object), quendral_convert_get_type(), QuendralConvert)
 
+// The formats the element writes, in the order it offers them: those that keep all ten
+// bits first (fixate_caps prefers them whatever order downstream lists them in).
+#define QUENDRAL_OUTPUT_FORMATS "{ P010_10LE, I420_10LE, NV12, I420 }"
+struct Format {
+  GstVideoFormat gst;
+  quendral_format library;
+};
+constexpr Format kFormats[] = {
+    {GST_VIDEO_FORMAT_NV12_10LE40, QUENDRAL_NV12_10LE40},  // the input
+    {GST_VIDEO_FORMAT_P010_10LE, QUENDRAL_P010},
+    {GST_VIDEO_FORMAT_I420_10LE, QUENDRAL_I010},
+    {GST_VIDEO_FORMAT_NV12, QUENDRAL_NV12},
+    {GST_VIDEO_FORMAT_I420, QUENDRAL_I420},
+};
+
 GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE(
     "sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS(GST_VIDEO_CAPS_MAKE("NV12_10LE40")));
-// P010 first: it keeps all ten bits, so it is what a downstream that takes both gets.
 GstStaticPadTemplate src_template = GST_STATIC_PAD_TEMPLATE(
     "src", GST_PAD_SRC, GST_PAD_ALWAYS,
-    GST_STATIC_CAPS(GST_VIDEO_CAPS_MAKE("{ P010_10LE, NV12 }")));
+    GST_STATIC_CAPS(GST_VIDEO_CAPS_MAKE(QUENDRAL_OUTPUT_FORMATS)));
 
-// Samples in a row of plane 0 (luma) or 1 (Cb and Cr interleaved) of a 4:2:0 frame.
-int plane_samples(int width, int plane) { return plane == 0 ? width : 2 * ((width + 1) / 2); }
-
-// The bytes of a row of `samples` that a conversion reads (packed) or writes.
-gint64 row_bytes(GstVideoFormat format, gint64 samples) {
-  switch (format) {
-    case GST_VIDEO_FORMAT_NV12_10LE40: return (10 * samples + 7) / 8;
-    case GST_VIDEO_FORMAT_P010_10LE: return 2 * samples;
-    default: return samples;  // NV12
+// The library's name for one of the element's formats (the pad templates admit no other).
+quendral_format library_format(GstVideoFormat format) {
+  for (const Format& f : kFormats) {
+    if (f.gst == format) return f.library;
   }
+  g_assert_not_reached();
+  return QUENDRAL_NV12_10LE40;  // (where assertions are compiled out)
+}
+
+// Rows of plane `plane` of the frame of `info`.
+gint64 plane_rows(const GstVideoInfo* info, guint plane) {
+  gint components[GST_VIDEO_MAX_COMPONENTS];
+  gst_video_format_info_component(info->finfo, plane, components);
+  return GST_VIDEO_INFO_COMP_HEIGHT(info, components[0]);
 }
 
 // What of `buffer`'s video meta disagrees with `info` (its size, format or number of planes),
@@ -89,28 +108,57 @@ std::string meta_disagreement(GstBuffer* buffer, const GstVideoInfo* info) {
   return what;
 }
 
-// Whether `buffer` holds every byte that converting the frame of `info` touches in it, laid
-// out as its video meta says (or else as `info` does). Mapping a plane of a buffer with a
-// video meta maps only the memory that the plane's offset lies in, so the plane's rows must
-// all lie in that one memory.
-bool holds_frame(GstBuffer* buffer, const GstVideoInfo* info) {
+// Why `buffer` does not hold every byte that converting the frame of `info` touches in it,
+// laid out as its video meta says (or else as `info` does), as the end of a sentence that
+// starts with "Input buffer" or "Output buffer"; "" when it does. Mapping a plane of a buffer
+// with a video meta maps only the memory that the plane's offset lies in, so the plane's
+// rows must all lie in that one memory. `detail` gets the numbers.
+std::string what_is_missing(GstBuffer* buffer, const GstVideoInfo* info, std::string* detail) {
+  const std::string frame = std::to_string(GST_VIDEO_INFO_WIDTH(info)) + "x" +
+                            std::to_string(GST_VIDEO_INFO_HEIGHT(info)) + " " +
+                            GST_VIDEO_INFO_NAME(info) + " frame";
+  const gsize size = gst_buffer_get_size(buffer);
   const GstVideoMeta* meta = gst_buffer_get_video_meta(buffer);
-  if (!meta) return gst_buffer_get_size(buffer) >= info->size;
-  const GstVideoFormat format = GST_VIDEO_INFO_FORMAT(info);
-  for (int plane = 0; plane < 2; plane++) {
+  if (!meta) {
+    if (size >= info->size) return "";
+    *detail = std::to_string(size) + "-byte buffer for a " + frame + " of " +
+              std::to_string(info->size) + " bytes";
+    return " too small for its caps";
+  }
+  // Every row of a tightly laid out image is exactly the bytes a conversion touches in it.
+  quendral_image tight;
+  quendral_image_fill(&tight, library_format(GST_VIDEO_INFO_FORMAT(info)),
+                      GST_VIDEO_INFO_WIDTH(info), GST_VIDEO_INFO_HEIGHT(info), nullptr,
+                      QUENDRAL_LAYOUT_TIGHT);
+  for (guint plane = 0; plane < GST_VIDEO_INFO_N_PLANES(info); plane++) {
     const gint64 stride = meta->stride[plane];
-    const gint64 rows = GST_VIDEO_INFO_COMP_HEIGHT(info, plane);
-    const gint64 first = meta->offset[plane] + std::min<gint64>(0, (rows - 1) * stride);
-    const gint64 end = meta->offset[plane] + std::max<gint64>(0, (rows - 1) * stride) +
-                       row_bytes(format, plane_samples(GST_VIDEO_INFO_WIDTH(info), plane));
+    const gint64 last_row = (plane_rows(info, plane) - 1) * stride;
+    const gint64 first = meta->offset[plane] + std::min<gint64>(0, last_row);
+    const gint64 end = meta->offset[plane] + std::max<gint64>(0, last_row) + tight.stride[plane];
+    const std::string where = "plane " + std::to_string(plane) + " of a " + frame +
+                              " at offset " + std::to_string(meta->offset[plane]) +
+                              ", stride " + std::to_string(stride) + ": bytes " +
+                              std::to_string(first) + " to " + std::to_string(end) + " of " +
+                              std::to_string(size);
+    if (first < 0) {
+      *detail = where;
+      return "'s plane " + std::to_string(plane) + " starts before the buffer";
+    }
+    if (end > static_cast<gint64>(size)) {
+      *detail = where;
+      return " too small for its caps";
+    }
     guint memory, memories;
     gsize skip;
-    if (first < 0 ||
-        !gst_buffer_find_memory(buffer, first, end - first, &memory, &memories, &skip) ||
-        memories != 1)
-      return false;
+    if (!gst_buffer_find_memory(buffer, first, end - first, &memory, &memories, &skip) ||
+        memories != 1) {
+      *detail = where + ", in memories " + std::to_string(memory) + " to " +
+                std::to_string(memory + memories - 1);
+      return "'s plane " + std::to_string(plane) + " spans " + std::to_string(memories) +
+             " memories (a plane must lie in one)";
+    }
   }
-  return true;
+  return "";
 }
 
 // The pool for the n-threads property as it is now: the one there is, or a new one when
@@ -144,19 +192,13 @@ gboolean quendral_convert_stop(GstBaseTransform* trans) {
 }
 
 // Every field stays as it is (size, framerate, colorimetry, interlace mode...); only the
-// format changes, to NV12_10LE40 upstream and to P010_10LE or NV12 downstream.
+// format changes, to NV12_10LE40 upstream and to the output formats downstream.
 GstCaps* quendral_convert_transform_caps(GstBaseTransform*, GstPadDirection direction,
                                          GstCaps* caps, GstCaps* filter) {
   GValue formats = G_VALUE_INIT;
   if (direction == GST_PAD_SINK) {
-    gst_value_list_init(&formats, 2);
-    GValue format = G_VALUE_INIT;
-    g_value_init(&format, G_TYPE_STRING);
-    for (const char* name : {"P010_10LE", "NV12"}) {
-      g_value_set_static_string(&format, name);
-      gst_value_list_append_value(&formats, &format);
-    }
-    g_value_unset(&format);
+    g_value_init(&formats, GST_TYPE_LIST);
+    gst_value_deserialize(&formats, QUENDRAL_OUTPUT_FORMATS);
   } else {
     g_value_init(&formats, G_TYPE_STRING);
     g_value_set_static_string(&formats, "NV12_10LE40");
@@ -178,11 +220,44 @@ GstCaps* quendral_convert_transform_caps(GstBaseTransform*, GstPadDirection dire
   return result;
 }
 
+// Whether `value` of a caps' format field names a format of more than eight bits; `name`
+// gets the name.
+bool ten_bits(const GValue* value, const char** name) {
+  if (!G_VALUE_HOLDS_STRING(value)) return false;
+  *name = g_value_get_string(value);
+  const GstVideoFormatInfo* info = gst_video_format_get_info(gst_video_format_from_string(*name));
+  return info && GST_VIDEO_FORMAT_INFO_DEPTH(info, 0) > 8;
+}
+
+// Downstream's first choice among the formats it takes, except that one of ten bits beats
+// every one of eight: encoders list 8-bit formats first (x265enc and vp9enc I420 before
+// I420_10LE), and they would throw away two bits of every sample the source has.
+GstCaps* quendral_convert_fixate_caps(GstBaseTransform* trans, GstPadDirection direction,
+                                      GstCaps* caps, GstCaps* othercaps) {
+  for (guint i = 0; direction == GST_PAD_SINK && i < gst_caps_get_size(othercaps); i++) {
+    const GValue* formats =
+        gst_structure_get_value(gst_caps_get_structure(othercaps, i), "format");
+    if (!formats) continue;
+    const char* name = nullptr;
+    bool found = ten_bits(formats, &name);
+    const guint listed = GST_VALUE_HOLDS_LIST(formats) ? gst_value_list_get_size(formats) : 0;
+    for (guint j = 0; !found && j < listed; j++)
+      found = ten_bits(gst_value_list_get_value(formats, j), &name);
+    if (!found) continue;
+    GstCaps* chosen = gst_caps_copy_nth(othercaps, i);
+    gst_caps_set_simple(chosen, "format", G_TYPE_STRING, name, nullptr);
+    gst_caps_unref(othercaps);
+    othercaps = chosen;
+    break;
+  }
+  return GST_BASE_TRANSFORM_CLASS(quendral_convert_parent_class)
+      ->fixate_caps(trans, direction, caps, othercaps);
+}
+
 gboolean quendral_convert_set_info(GstVideoFilter* filter, GstCaps*, GstVideoInfo* in_info,
                                    GstCaps*, GstVideoInfo* out_info) {
   QuendralConvert* self = QUENDRAL_CONVERT(filter);
-  self->output = GST_VIDEO_INFO_FORMAT(out_info) == GST_VIDEO_FORMAT_P010_10LE ? QUENDRAL_P010
-                                                                              : QUENDRAL_NV12;
+  self->output = library_format(GST_VIDEO_INFO_FORMAT(out_info));
   return GST_VIDEO_INFO_WIDTH(in_info) == GST_VIDEO_INFO_WIDTH(out_info) &&
          GST_VIDEO_INFO_HEIGHT(in_info) == GST_VIDEO_INFO_HEIGHT(out_info);
 }
@@ -196,15 +271,10 @@ bool holds_negotiated_frame(GstVideoFilter* filter, GstBuffer* buffer, const Gst
   const std::string disagreement = meta_disagreement(buffer, info);
   if (!disagreement.empty()) {
     text = std::string(which) + " buffer's video meta disagrees with its caps: " + disagreement;
-  } else if (!holds_frame(buffer, info)) {
-    text = std::string(which) + " buffer too small for its caps";
-    debug = std::to_string(gst_buffer_get_size(buffer)) + "-byte buffer for a " +
-            std::to_string(GST_VIDEO_INFO_WIDTH(info)) + "x" +
-            std::to_string(GST_VIDEO_INFO_HEIGHT(info)) + " " + GST_VIDEO_INFO_NAME(info) +
-            " frame" +
-            (gst_buffer_get_video_meta(buffer) ? " at its video meta's strides and offsets" : "");
   } else {
-    return true;
+    const std::string missing = what_is_missing(buffer, info, &debug);
+    if (missing.empty()) return true;
+    text = std::string(which) + " buffer" + missing;
   }
   gst_element_message_full(
       GST_ELEMENT(filter), GST_MESSAGE_ERROR, GST_STREAM_ERROR, code, g_strdup(text.c_str()),
@@ -309,15 +379,18 @@ void quendral_convert_class_init(QuendralConvertClass* klass) {
   gst_element_class_add_static_pad_template(element_class, &src_template);
   gst_element_class_set_static_metadata(
       element_class, "Packed 10-bit video converter", "Filter/Converter/Video",
-      "Converts NV12_10LE40 to P010_10LE (each sample x 64) or NV12 (the top eight bits of "
-      "each sample, truncated: no rounding, no dither; the bytes of videoconvert dither=none, "
-      "not of videoconvert's default Bayer dither), exactly, at memory speed",
+      "Converts NV12_10LE40 to P010_10LE (each sample x 64), I420_10LE (each sample as is), "
+      "NV12 or I420 (the top eight bits of each sample, truncated: no rounding, no dither), "
+      "ten bits where downstream takes both depths; exactly the bytes of videoconvert "
+      "dither=none (in GStreamer 1.22 its default dither writes the same 8-bit bytes but "
+      "other 10-bit ones), at memory speed",
       "libquendralxxx developers");
 
   GstBaseTransformClass* trans_class = GST_BASE_TRANSFORM_CLASS(klass);
   trans_class->start = quendral_convert_start;
   trans_class->stop = quendral_convert_stop;
   trans_class->transform_caps = quendral_convert_transform_caps;
+  trans_class->fixate_caps = quendral_convert_fixate_caps;
   trans_class->transform = quendral_convert_transform;
   trans_class->passthrough_on_same_caps = FALSE;
 
@@ -340,5 +413,5 @@ gboolean plugin_init(GstPlugin* plugin) {
 
 #define PACKAGE "libquendralxxx"
 GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, quendral,
-                  "Packed 10-bit 4:2:0 video to P010 and NV12", plugin_init, QUENDRAL_VERSION,
-                  QUENDRAL_GST_LICENSE, PACKAGE, "libquendralxxx")
+                  "Packed 10-bit 4:2:0 video to P010, I010, NV12 and I420", plugin_init,
+                  QUENDRAL_VERSION, QUENDRAL_GST_LICENSE, PACKAGE, QUENDRAL_ORIGIN_URL)

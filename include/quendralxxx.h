@@ -104,7 +104,7 @@ QUENDRALXXX_API void quendralxxx(unsigned char* src, unsigned char* dst, int wid
 
 /* Each sample becomes one byte holding its top eight bits, sample >> 2 (NV12 layout):
  * truncated, with no rounding and no dither (the bytes of GStreamer's videoconvert
- * dither=none, not of its default, which dithers). In place (`dst` equal to `src`), a call
+ * dither=none). In place (`dst` equal to `src`), a call
  * writes what it would write into a separate buffer when `dst_stride` <= `src_stride` and
  * `src_stride` >= `width`; for its slices see Threads above. Other overlaps are converted
  * as if group by group in ascending order. */

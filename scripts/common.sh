@@ -39,6 +39,10 @@ need_host_preset() {
   need_element_build  # also what the program's tests against videoconvert run
   # the scripts' test runs gst-bench.sh, which needs multifilesrc
   need_file "/usr/lib/*/gstreamer-1.0/libgstmultifile.so" gstreamer1.0-plugins-good
+  # the element's tests feed x265enc and vp9enc, and decode H.265 back with avdec_h265
+  need_file "/usr/lib/*/gstreamer-1.0/libgstx265.so" gstreamer1.0-plugins-bad
+  need_file "/usr/lib/*/gstreamer-1.0/libgstvpx.so" gstreamer1.0-plugins-good
+  need_file "/usr/lib/*/gstreamer-1.0/libgstlibav.so" gstreamer1.0-libav
 }
 
 # Installs what was noted; checks CMake's version before, when it is there already (so as

@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
-# Times quendralconvert against videoconvert dither=none in 4K GStreamer pipelines: a looped
+# Times quendralconvert against videoconvert dither=none, first in GstHarnesses with no
+# pipeline around them (bench/element_bench.cc: every output format, one and four threads;
+# --harness-only stops there), then in 4K GStreamer pipelines: a looped
 # file of one NV12_10LE40 frame into fakesink, with the element, with videoconvert and with
 # no converter, for P010_10LE and NV12 output, on one thread and on four each. A
 # converter's cost is its pipeline's time less that of the pipeline without one in the same
 # round; the rounds interleave the pipelines, and the table gives the median of each.
-#   scripts/gst-bench.sh [--frames N] [--rounds N] [--size WxH]
+#   scripts/gst-bench.sh [--frames N] [--rounds N] [--size WxH] [--harness-only]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-frames=60 rounds=5 size=3840x2160
+frames=60 rounds=5 size=3840x2160 pipelines=true
 while [ $# -gt 0 ]; do
   case $1 in
     --frames) frames=$2 ;;
     --rounds) rounds=$2 ;;
     --size) size=$2 ;;
-    *) echo "usage: $0 [--frames N] [--rounds N] [--size WxH]" >&2; exit 2 ;;
+    --harness-only) pipelines=false; shift; continue ;;
+    *) echo "usage: $0 [--frames N] [--rounds N] [--size WxH] [--harness-only]" >&2; exit 2 ;;
   esac
   shift 2
 done
@@ -25,11 +28,14 @@ need_host_preset
 need_file "/usr/lib/*/gstreamer-1.0/libgstmultifile.so" gstreamer1.0-plugins-good  # multifilesrc
 install_missing
 
-echo "building the plugin (host preset)..." >&2
-build_preset host gstquendral
+echo "building the plugin and its harness benchmark (host preset)..." >&2
+build_preset host gstquendral gst_element_bench
 work=build/host/gst-bench
 mkdir -p "$work"
 export GST_PLUGIN_PATH=$PWD/build/host/gst GST_REGISTRY_1_0=$PWD/$work/registry.bin
+build/host/gst/tests/gst_element_bench build/host/gst/libgstquendral.so --size "$size"
+$pipelines || exit 0
+echo
 input=$work/frame-${width}x$height.packed
 caps="video/x-raw,format=NV12_10LE40,width=$width,height=$height,framerate=30/1"
 [ -s "$input" ] || gst-launch-1.0 -q videotestsrc num-buffers=1 pattern=smpte ! "$caps" \

@@ -2,8 +2,10 @@
 // (dither=none) on the same input buffers: every visible byte of every output row, for odd
 // and even sizes, input planes wherever a video meta may put them, output into the
 // element's own buffers and into a padded downstream pool, on 1, 2 and 4 threads; size
-// changes, flushes and EOS mid-stream; buffers shorter than their caps, or whose video meta
-// disagrees with them, refused.
+// changes, flushes and EOS mid-stream; buffers that do not hold their frame, or whose video
+// meta disagrees with their caps, refused with what is wrong; ten bits for a downstream that
+// takes both depths, straight into x265enc (lossless, decoded back) and vp9enc. And what the
+// documentation says of videoconvert's own bytes.
 #include <gst/check/gstharness.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
@@ -115,24 +117,26 @@ GstBuffer* packed_frame(Size size, const Layout& layout, std::mt19937& random, g
   return buffer;
 }
 
-// Every visible byte of a P010_10LE or NV12 buffer, row by row, as its caps and video meta
-// lay it out.
+// Every visible byte of a buffer of one of the output formats, row by row, as its caps and
+// video meta lay it out.
 Bytes visible_bytes(GstBuffer* buffer, GstCaps* caps) {
   GstVideoInfo info;
   EXPECT_TRUE(gst_video_info_from_caps(&info, caps));
-  const Size size{GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info)};
-  const int sample_bytes = GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_P010_10LE ? 2 : 1;
   GstVideoFrame frame;
   Bytes bytes;
   if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
     ADD_FAILURE() << "cannot map the output buffer";
     return bytes;
   }
-  for (int plane = 0; plane < 2; plane++) {
-    for (int row = 0; row < plane_rows(size, plane); row++) {
+  for (guint plane = 0; plane < GST_VIDEO_INFO_N_PLANES(&info); plane++) {
+    gint components[GST_VIDEO_MAX_COMPONENTS];
+    gst_video_format_info_component(info.finfo, plane, components);
+    const int row_bytes = GST_VIDEO_INFO_COMP_WIDTH(&info, components[0]) *
+                          GST_VIDEO_INFO_COMP_PSTRIDE(&info, components[0]);
+    for (int row = 0; row < GST_VIDEO_INFO_COMP_HEIGHT(&info, components[0]); row++) {
       const auto* start = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, plane)) +
                           row * GST_VIDEO_FRAME_PLANE_STRIDE(&frame, plane);
-      bytes.insert(bytes.end(), start, start + sample_bytes * plane_samples(size, plane));
+      bytes.insert(bytes.end(), start, start + row_bytes);
     }
   }
   gst_video_frame_unmap(&frame);
@@ -205,6 +209,11 @@ class Converter {
     gst_harness_set_caps_str(harness_, caps_of("NV12_10LE40", size).c_str(),
                              ("video/x-raw,format=" + std::string(format)).c_str());
   }
+  // Elements as gst-launch-1.0 describes them (`description`), NV12_10LE40 frames in, what
+  // they negotiate out.
+  Converter(const char* description, Size size) : harness_(gst_harness_new_parse(description)) {
+    gst_harness_set_src_caps_str(harness_, caps_of("NV12_10LE40", size).c_str());
+  }
   ~Converter() { gst_harness_teardown(harness_); }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
@@ -241,7 +250,8 @@ class Converter {
   Output last_ = {};
 };
 
-const char* const kFormats[] = {"P010_10LE", "NV12"};
+// The element's outputs, in the order it offers them.
+const char* const kFormats[] = {"P010_10LE", "I420_10LE", "NV12", "I420"};
 // videoconvert dither=none: what the element must write. Take only its first frame: in
 // GStreamer 1.22 it leaves the output of a frame of one row as it found it after that.
 std::unique_ptr<Converter> reference(Size size, const char* format) {
@@ -341,30 +351,36 @@ std::string refusal(Converter& converter, GstBuffer* buffer) {
 }
 
 // A buffer that does not hold the frame its caps describe stops the stream with an element
-// error, and nothing of it is read (the buffers end exactly at their last byte, so AddressSanitizer
-// would see a read past them).
-TEST(QuendralConvert, RefusesABufferShorterThanItsCaps) {
+// error that says what is wrong, and nothing of it is read (the buffers end exactly at their
+// last byte, so AddressSanitizer would see a read past them).
+TEST(QuendralConvert, RefusesABufferThatDoesNotHoldItsFrame) {
   const Size size{31, 7};
   struct Case {
     const char* what;
     const Layout& layout;
-    gsize cut;                // bytes missing at the end of the last memory
-    int chroma_offset_shift;  // added to the video meta's chroma plane offset
+    gsize cut;            // bytes missing at the end of the last memory
+    int plane, shift;     // added to the video meta's offset of that plane
+    const char* message;
   };
   const Case cases[] = {
-      {"default layout, one byte short", kLayouts[0], 1, 0},
-      {"video meta, the last chroma row one byte short", kLayouts[2], 1, 0},
+      {"default layout, one byte short", kLayouts[0], 1, 0, 0,
+       "Input buffer too small for its caps"},
+      {"video meta, the last chroma row one byte short", kLayouts[2], 1, 0, 0,
+       "Input buffer too small for its caps"},
       {"video meta, the chroma plane in a second memory one row short", kLayouts[3],
-       gsize(packed_row_bytes(size, 1)), 0},
-      {"video meta, the chroma plane running from one memory into the next", kLayouts[3], 1, -1},
+       gsize(packed_row_bytes(size, 1)), 0, 0, "Input buffer too small for its caps"},
+      {"video meta, the chroma plane running from one memory into the next", kLayouts[3], 0, 1,
+       -1, "Input buffer's plane 1 spans 2 memories (a plane must lie in one)"},
+      {"video meta, bottom up, the luma plane's last row before the buffer", kLayouts[4], 0, 0,
+       -1, "Input buffer's plane 0 starts before the buffer"},
   };
   std::mt19937 random(12);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto converter = element(size, "P010_10LE", 2);
     GstBuffer* frame = packed_frame(size, c.layout, random, c.cut);
-    if (c.chroma_offset_shift) gst_buffer_get_video_meta(frame)->offset[1] += c.chroma_offset_shift;
-    EXPECT_EQ(refusal(*converter, frame), "Input buffer too small for its caps");
+    if (c.shift) gst_buffer_get_video_meta(frame)->offset[c.plane] += c.shift;
+    EXPECT_EQ(refusal(*converter, frame), c.message);
   }
 }
 
@@ -501,30 +517,57 @@ TEST(QuendralConvert, GoesOnThroughThreadChangesFlushesRestartsAndEos) {
   EXPECT_EQ(gst_harness_buffers_in_queue(harness), 0u);
 }
 
-// Downstream picks the format; everything else of the input caps passes through, and a
-// downstream that wants anything else of the frame is not offered it.
+// Answers caps queries as a downstream element (an encoder) does: with its caps `user_data`
+// (a caps string) in its own order of preference, whatever order the query's filter has.
+GstPadProbeReturn answer_caps(GstPad*, GstPadProbeInfo* probe, gpointer user_data) {
+  GstQuery* query = GST_PAD_PROBE_INFO_QUERY(probe);
+  if (GST_QUERY_TYPE(query) != GST_QUERY_CAPS) return GST_PAD_PROBE_OK;
+  GstCaps* filter;
+  gst_query_parse_caps(query, &filter);
+  GstCaps* caps = gst_caps_from_string(static_cast<const char*>(user_data));
+  if (filter) {
+    GstCaps* filtered = gst_caps_intersect_full(caps, filter, GST_CAPS_INTERSECT_FIRST);
+    gst_caps_unref(caps);
+    caps = filtered;
+  }
+  gst_query_set_caps_result(query, caps);
+  gst_caps_unref(caps);
+  return GST_PAD_PROBE_HANDLED;
+}
+
+// Downstream picks the format, but ten bits beat eight whatever order it lists them in;
+// everything else of the input caps passes through, and a downstream that wants anything
+// else of the frame is not offered it.
 TEST(QuendralConvert, KeepsEverythingButTheFormatOfTheCaps) {
   const char* const input =
       "video/x-raw,format=NV12_10LE40,width=64,height=4,framerate=25/1,pixel-aspect-ratio=4/3,"
       "colorimetry=bt2020,interlace-mode=interleaved,field-order=top-field-first,"
       "chroma-site=mpeg2";
   struct Case {
-    const char* downstream;
-    const char* format;  // what comes out, or nullptr for not negotiated
+    const char* downstream;  // its caps, its first choice first
+    const char* format;      // what comes out, or nullptr for not negotiated
   };
   const Case cases[] = {
-      {"video/x-raw", "P010_10LE"},  // the one that keeps every bit, when downstream takes both
+      {"video/x-raw", "P010_10LE"},  // the element's first choice
       {"video/x-raw,format=NV12", "NV12"},
-      {"video/x-raw,format=I420", nullptr},
+      {"video/x-raw,format=I420", "I420"},
+      {"video/x-raw,format=I420_10LE", "I420_10LE"},
+      {"video/x-raw,format={I420,YV12,I420_10LE}", "I420_10LE"},  // x265enc's and vp9enc's order
+      {"video/x-raw,format={NV12,P010_10LE}", "P010_10LE"},
+      {"video/x-raw,format={I420_10LE,P010_10LE}", "I420_10LE"},  // downstream's first 10-bit one
+      {"video/x-raw,format={I420,NV12}", "I420"},                 // and 8-bit one
+      {"video/x-raw,format=YV12", nullptr},
       {"video/x-raw,format=NV12,width=32", nullptr},
       {"video/x-raw,format=P010_10LE,framerate=30/1", nullptr},
-      {"video/x-raw,format=P010_10LE,colorimetry=bt709", nullptr},
+      {"video/x-raw,format=I420_10LE,colorimetry=bt709", nullptr},
   };
   GstCaps* expected = gst_caps_from_string(input);
   std::mt19937 random(14);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.downstream);
     GstHarness* harness = gst_harness_new("quendralconvert");
+    gst_pad_add_probe(harness->sinkpad, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, answer_caps,
+                      const_cast<char*>(c.downstream), nullptr);
     gst_harness_set_caps_str(harness, input, c.downstream);
     GstBuffer* frame = packed_frame({64, 4}, kLayouts[0], random);
     const GstFlowReturn pushed = gst_harness_push(harness, frame);
@@ -540,6 +583,131 @@ TEST(QuendralConvert, KeepsEverythingButTheFormatOfTheCaps) {
     gst_harness_teardown(harness);
   }
   gst_caps_unref(expected);
+}
+
+// A field of the caps on the source pad of the element `name` in `bin`, or "" for none.
+std::string src_caps_field(GstElement* bin, const char* name, const char* field) {
+  GstElement* element = gst_bin_get_by_name(GST_BIN(bin), name);
+  if (!element) return "no element " + std::string(name);
+  GstPad* pad = gst_element_get_static_pad(element, "src");
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  const char* value =
+      caps ? gst_structure_get_string(gst_caps_get_structure(caps, 0), field) : nullptr;
+  std::string result = value ? value : "";
+  if (caps) gst_caps_unref(caps);
+  gst_object_unref(pad);
+  gst_object_unref(element);
+  return result;
+}
+
+// The elements missing of `factories`, with the Debian packages that have them.
+std::string missing(std::initializer_list<std::pair<const char*, const char*>> factories) {
+  std::string names;
+  for (const auto& [factory, package] : factories) {
+    if (GstElementFactory* found = gst_element_factory_find(factory)) {
+      gst_object_unref(found);
+    } else {
+      names += std::string(names.empty() ? "" : ", ") + factory + " (Debian: " + package + ")";
+    }
+  }
+  return names;
+}
+
+// Straight into an encoder, no caps filter between: x265enc lists I420 before I420_10LE,
+// and gets I420_10LE. Losslessly encoded, the frames decode to what videoconvert dither=none
+// writes as I420_10LE, so the encoder was given every sample's ten bits.
+TEST(QuendralConvert, FeedsX265encTenBitsThatDecodeToVideoconvertsBytes) {
+  const std::string absent = missing({{"x265enc", "gstreamer1.0-plugins-bad"},
+                                      {"h265parse", "gstreamer1.0-plugins-bad"},
+                                      {"avdec_h265", "gstreamer1.0-libav"}});
+  if (!absent.empty()) GTEST_SKIP() << "not installed: " << absent;
+  const Size size{66, 38};  // x265 takes even sizes only
+  constexpr int kFrames = 3;
+  std::mt19937 random(17);
+  Converter encoder("quendralconvert name=convert n-threads=4 ! "
+                    "x265enc name=encoder option-string=lossless=1 ! h265parse ! avdec_h265",
+                    size);
+  std::vector<GstBuffer*> frames;
+  for (int i = 0; i < kFrames; i++) {
+    frames.push_back(packed_frame(size, kLayouts[1], random));
+    GST_BUFFER_PTS(frames[i]) = i * GST_SECOND / 30;
+    GST_BUFFER_DURATION(frames[i]) = GST_SECOND / 30;
+    ASSERT_EQ(gst_harness_push(encoder.harness(), gst_buffer_ref(frames[i])), GST_FLOW_OK);
+  }
+  ASSERT_TRUE(gst_harness_push_event(encoder.harness(), gst_event_new_eos()));
+  EXPECT_EQ(src_caps_field(encoder.element(), "convert", "format"), "I420_10LE");
+  EXPECT_EQ(src_caps_field(encoder.element(), "encoder", "profile"), "main-10");
+  for (int i = 0; i < kFrames; i++) {
+    EXPECT_EQ(difference(encoder.pull(), reference(size, "I420_10LE")->convert(frames[i])), "")
+        << "frame " << i;
+    gst_buffer_unref(frames[i]);
+  }
+}
+
+// vp9enc, which lists its formats as x265enc does, encodes the element's frames in VP9's
+// 10-bit profile 2.
+TEST(QuendralConvert, FeedsVp9encTenBits) {
+  const std::string absent = missing({{"vp9enc", "gstreamer1.0-plugins-good"}});
+  if (!absent.empty()) GTEST_SKIP() << "not installed: " << absent;
+  const Size size{66, 38};
+  std::mt19937 random(18);
+  Converter encoder("quendralconvert name=convert ! vp9enc name=encoder", size);
+  GstBuffer* frame = packed_frame(size, kLayouts[1], random);
+  GST_BUFFER_PTS(frame) = 0;
+  GST_BUFFER_DURATION(frame) = GST_SECOND / 30;
+  ASSERT_EQ(gst_harness_push(encoder.harness(), frame), GST_FLOW_OK);
+  ASSERT_TRUE(gst_harness_push_event(encoder.harness(), gst_event_new_eos()));
+  GstBuffer* encoded = gst_harness_pull(encoder.harness());
+  ASSERT_NE(encoded, nullptr);
+  gst_buffer_unref(encoded);
+  EXPECT_EQ(src_caps_field(encoder.element(), "convert", "format"), "I420_10LE");
+  EXPECT_EQ(src_caps_field(encoder.element(), "encoder", "profile"), "2");
+}
+
+// What the documentation and the element's description say of videoconvert's bytes, against
+// the GStreamer installed: its default dither writes the same bytes as dither=none into the
+// 8-bit formats and others into the 10-bit ones (so the element matches dither=none, and
+// its default too where it writes 8 bits).
+TEST(Videoconvert, DefaultDitherChangesOnlyTheTenBitOutputs) {
+  struct Case {
+    const char* format;
+    bool same_as_dither_none;
+  };
+  const Case cases[] = {
+      {"P010_10LE", false}, {"I420_10LE", false}, {"NV12", true}, {"I420", true}};
+  const Size sizes[] = {{853, 481}, {1920, 1080}};
+  std::mt19937 random(19);
+  for (const Size size : sizes) {
+    GstBuffer* frame = packed_frame(size, kLayouts[0], random);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " " + c.format);
+      Converter dithering(gst_element_factory_make("videoconvert", nullptr), size, c.format);
+      EXPECT_EQ(dithering.convert(frame) == reference(size, c.format)->convert(frame),
+                c.same_as_dither_none);
+    }
+    gst_buffer_unref(frame);
+  }
+}
+
+// And the fault the element does not share: videoconvert 1.22 converts only the first frame
+// of a video one row high; every later frame comes out as the first did.
+TEST(Videoconvert, RepeatsTheFirstFrameOfAVideoOneRowHigh) {
+  const Size size{37, 1};
+  std::mt19937 random(20);
+  GstBuffer* first = packed_frame(size, kLayouts[0], random);
+  GstBuffer* second = packed_frame(size, kLayouts[0], random);
+  for (const char* format : kFormats) {
+    SCOPED_TRACE(format);
+    auto videoconvert = reference(size, format);
+    const Bytes first_out = videoconvert->convert(first);
+    const Bytes second_out = videoconvert->convert(second);
+    EXPECT_EQ(second_out, first_out);
+    EXPECT_NE(second_out, reference(size, format)->convert(second));
+    EXPECT_EQ(difference(element(size, format, 1)->convert(second),
+                         reference(size, format)->convert(second)), "");
+  }
+  gst_buffer_unref(first);
+  gst_buffer_unref(second);
 }
 
 }  // namespace

@@ -14,11 +14,19 @@ launch() { timeout 60 gst-launch-1.0 "$@"; }
 
 describes_element() {
   gst-inspect-1.0 quendralconvert >inspect.txt || return 1
-  for word in NV12_10LE40 P010_10LE NV12 truncated 'dither=none' n-threads 'Default: 1'; do
+  for word in NV12_10LE40 P010_10LE I420_10LE NV12 I420 truncated 'dither=none' n-threads \
+      'Default: 1'; do
     grep -q "$word" inspect.txt || { echo "no '$word' in:"; cat inspect.txt; return 1; }
   done
 }
 check "gst-inspect-1.0 describes the element" describes_element
+# The licence in GStreamer's words (any other string shows as "unknown"), and where the
+# plugin comes from as a URL.
+declares_origin() {
+  grep -Eq '^ +License +Apache 2\.0$' inspect.txt && grep -Eq '^ +Origin URL +https://' inspect.txt &&
+    grep -q 'Apache License' "$here/../../LICENSE" || { cat inspect.txt; return 1; }
+}
+check "the plugin declares the repository's licence and an origin URL" declares_origin
 
 # 64x36 frames with longer rows than GStreamer's 80 bytes, a gap between the planes and
 # bytes after each frame. The outputs' rows and planes have no padding at this size, so
@@ -27,15 +35,15 @@ width=64 height=36 frames=3 frame_size=5200
 head -c $((frame_size * frames)) /dev/urandom >padded.packed
 parse="filesrc location=padded.packed ! rawvideoparse format=nv12-10le40 width=$width \
   height=$height plane-strides=<96,88> plane-offsets=<0,3500> frame-size=$frame_size"
-for format in P010_10LE NV12; do
+for format in P010_10LE I420_10LE NV12 I420; do
   for converter in "videoconvert dither=none" "quendralconvert n-threads=1" \
                    "quendralconvert n-threads=4"; do
     out="${converter// /_}.$format"
     check "$converter to $format" launch -q $parse ! $converter \
       ! video/x-raw,format=$format ! filesink location="$out"
   done
-  sample_bytes=1
-  [ $format = NV12 ] || sample_bytes=2
+  sample_bytes=2
+  [[ $format = *_10LE ]] || sample_bytes=1
   bytes=$((sample_bytes * width * height * 3 / 2 * frames))
   check "videoconvert wrote $frames whole $format frames" test "$(stat -c %s "videoconvert_dither=none.$format")" = $bytes
   for threads in 1 4; do
