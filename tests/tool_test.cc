@@ -21,6 +21,7 @@
 #include <system_error>
 #include <vector>
 
+#include "commands.h"
 #include "errors.h"
 #include "frame.h"
 #include "frame_io.h"
@@ -113,18 +114,19 @@ TEST(Pack, P010KeepsTheTenHighBitsOfEachWord) {
 TEST(Pack, UndoesTheLibraryOnFramesWithGaps) {
   std::mt19937 rng(9);
   for (const quendral_cli::FrameSize size :
-       {quendral_cli::FrameSize{64, 8}, {100, 5}, {36, 3}, {1920, 2}}) {
+       {quendral_cli::FrameSize{64, 8}, {100, 5}, {36, 3}, {1920, 2}, {7, 5}}) {
     const FrameLayout packed = quendral_cli::make_layout(
-        Format::kPacked10, size, quendral_cli::row_bytes(Format::kPacked10, size.width) + 3);
+        Format::kNv12_10le40, size,
+        quendral_cli::row_bytes(Format::kNv12_10le40, size.width + 1) + 3);
     const FrameLayout p010 = quendral_cli::make_layout(Format::kP010, size, 2 * size.width + 6);
-    std::vector<uint8_t> in(packed.frame_bytes(), 0), out(p010.frame_bytes());
-    for (int64_t row = 0; row < packed.rows(); ++row) {
-      const std::vector<uint8_t> bytes = qtest::pack(random_samples(size.width, rng));
-      std::copy(bytes.begin(), bytes.end(), in.begin() + row * packed.stride);
-    }
-    quendralxxx(in.data(), out.data(), size.width, size.height, static_cast<int>(packed.stride),
-                static_cast<int>(p010.stride), 0);
-    std::vector<uint8_t> back(packed.frame_bytes(), 0);
+    std::vector<uint8_t> in(packed.frame_bytes, 0), out(p010.frame_bytes);
+    quendral_cli::for_each_row(packed, [&](int, int64_t, int64_t samples, int64_t offset) {
+      const std::vector<uint8_t> bytes =
+          qtest::pack(random_samples(static_cast<int>(samples), rng));
+      std::copy(bytes.begin(), bytes.end(), in.begin() + offset);
+    });
+    quendral_cli::convert_frame(packed, in.data(), p010, out.data());
+    std::vector<uint8_t> back(packed.frame_bytes, 0);
     quendral_cli::pack_p010_frame(out.data(), p010, back.data(), packed);
     EXPECT_EQ(back, in) << size.width << "x" << size.height;
   }
@@ -139,21 +141,21 @@ struct LayoutCase {
 
 TEST(FrameMaths, RowsRowBytesAndFrameBytes) {
   const LayoutCase cases[] = {
-      {Format::kPacked10, 1920, 1080, 0, 1620, 2400, 3888000},
+      {Format::kNv12_10le40, 1920, 1080, 0, 1620, 2400, 3888000},
       {Format::kP010, 1920, 1080, 0, 1620, 3840, 6220800},
       {Format::kNv12, 1920, 1080, 0, 1620, 1920, 3110400},
-      {Format::kPacked10, 1920, 1080, 2432, 1620, 2400, 3939840},
-      {Format::kPacked10, 3, 5, 0, 7, 4, 28},  // ceil(30 / 8) bytes, 7.5 rows truncated
-      {Format::kPacked10, 1, 1, 0, 1, 2, 2},   // one sample spills into a second byte
-      {Format::kPacked10, 4, 2, 0, 3, 5, 15},  // four samples in five bytes
+      {Format::kNv12_10le40, 1920, 1080, 2432, 1620, 2400, 3939840},
+      {Format::kNv12_10le40, 3, 5, 0, 7, 4, 28},  // ceil(30 / 8) bytes, 7.5 rows truncated
+      {Format::kNv12_10le40, 1, 1, 0, 1, 2, 2},   // one sample spills into a second byte
+      {Format::kNv12_10le40, 4, 2, 0, 3, 5, 15},  // four samples in five bytes
       {Format::kP010, 5, 3, 12, 4, 10, 48},
       {Format::kNv12, 7, 2, 0, 3, 7, 21},
   };
   for (const LayoutCase& c : cases) {
     const FrameLayout layout = quendral_cli::make_layout(c.format, {c.width, c.height}, c.stride);
-    EXPECT_EQ(layout.rows(), c.rows) << layout.describe();
-    EXPECT_EQ(layout.row_bytes(), c.row_bytes) << layout.describe();
-    EXPECT_EQ(layout.frame_bytes(), c.frame_bytes) << layout.describe();
+    EXPECT_EQ(layout.plane[0].rows + layout.plane[1].rows, c.rows) << layout.describe();
+    EXPECT_EQ(layout.plane[0].row_bytes, c.row_bytes) << layout.describe();
+    EXPECT_EQ(layout.frame_bytes, c.frame_bytes) << layout.describe();
   }
 }
 
@@ -165,26 +167,26 @@ struct GstreamerCase {
 
 TEST(FrameMaths, GstreamerLayoutsAsGstreamerComputesThem) {
   const GstreamerCase cases[] = {
-      {Format::kPacked10, 853, 481, 1070, 515740, 773610},
+      {Format::kNv12_10le40, 853, 481, 1070, 515740, 773610},
       {Format::kP010, 853, 481, 1708, 823256, 1234884},
       {Format::kNv12, 853, 481, 856, 412592, 618888},
-      {Format::kPacked10, 1366, 768, 1710, 1313280, 1969920},
+      {Format::kNv12_10le40, 1366, 768, 1710, 1313280, 1969920},
       {Format::kP010, 1366, 768, 2732, 2098176, 3147264},
-      {Format::kPacked10, 31, 7, 40, 320, 480},
+      {Format::kNv12_10le40, 31, 7, 40, 320, 480},
       {Format::kP010, 31, 7, 64, 512, 768},
       {Format::kNv12, 31, 7, 32, 256, 384},
-      {Format::kPacked10, 5, 3, 10, 40, 60},
-      {Format::kPacked10, 1, 1, 5, 10, 15},
+      {Format::kNv12_10le40, 5, 3, 10, 40, 60},
+      {Format::kNv12_10le40, 1, 1, 5, 10, 15},
       {Format::kNv12, 1, 1, 4, 8, 12},
   };
   for (const GstreamerCase& c : cases) {
     const FrameLayout layout = quendral_cli::make_layout(
         c.format, {c.width, c.height}, 0, "--stride", quendral_cli::Layout::kGstreamer);
-    EXPECT_EQ(layout.stride, c.stride) << layout.describe();
-    EXPECT_EQ(layout.chroma_offset(), c.chroma_offset) << layout.describe();
-    EXPECT_EQ(layout.frame_bytes(), c.frame_bytes) << layout.describe();
-    EXPECT_EQ(layout.chroma_rows(), (c.height + 1) / 2) << layout.describe();
-    EXPECT_EQ(layout.chroma_width(), (c.width + 1) / 2 * 2) << layout.describe();
+    EXPECT_EQ(layout.stride(), c.stride) << layout.describe();
+    EXPECT_EQ(layout.plane[1].offset, c.chroma_offset) << layout.describe();
+    EXPECT_EQ(layout.frame_bytes, c.frame_bytes) << layout.describe();
+    EXPECT_EQ(layout.plane[1].sample_rows, (c.height + 1) / 2) << layout.describe();
+    EXPECT_EQ(layout.plane[1].samples, (c.width + 1) / 2 * 2) << layout.describe();
   }
   // The chroma row of an odd width is a sample longer than its luma row, and so is the
   // shortest stride.
@@ -206,8 +208,8 @@ TEST(FrameMaths, RefusesStridesThatCannotDescribeAFrame) {
     }
     return 0;
   };
-  EXPECT_EQ(status_of(Format::kPacked10, 64, 79), quendral_cli::kExitGeometry);  // short by 1
-  EXPECT_EQ(status_of(Format::kPacked10, 64, 80), 0);
+  EXPECT_EQ(status_of(Format::kNv12_10le40, 64, 79), quendral_cli::kExitGeometry);  // short by 1
+  EXPECT_EQ(status_of(Format::kNv12_10le40, 64, 80), 0);
   EXPECT_EQ(status_of(Format::kP010, 64, 127), quendral_cli::kExitGeometry);
   EXPECT_EQ(status_of(Format::kNv12, 64, -64), quendral_cli::kExitGeometry);
   EXPECT_EQ(status_of(Format::kNv12, 64, int64_t{1} << 31), quendral_cli::kExitGeometry);
@@ -227,21 +229,15 @@ TEST(FrameMaths, ParsesSizes) {
 
 // The preview of the built-in frame, through the library as the demo does it.
 std::vector<uint8_t> preview_of_test_frame(Format format, int width, int height) {
-  const FrameLayout packed = quendral_cli::make_layout(Format::kPacked10, {width, height});
+  const FrameLayout packed = quendral_cli::make_layout(Format::kNv12_10le40, {width, height});
   const FrameLayout out = quendral_cli::make_layout(format, {width, height});
   const std::vector<uint16_t> samples = quendral_cli::make_test_frame(width, height);
-  std::vector<uint8_t> in(packed.frame_bytes()), converted(out.frame_bytes());
-  for (int64_t row = 0; row < packed.rows(); ++row) {
+  std::vector<uint8_t> in(packed.frame_bytes), converted(out.frame_bytes);
+  for (int64_t row = 0; row < quendral_cli::frame_rows(height); ++row) {
     quendral_cli::pack_samples_row(samples.data() + row * width, width,
-                                   in.data() + row * packed.stride);
+                                   in.data() + row * packed.stride());
   }
-  if (format == Format::kP010) {
-    quendralxxx(in.data(), converted.data(), width, height, static_cast<int>(packed.stride),
-                static_cast<int>(out.stride), 0);
-  } else {
-    quendralxxx7402(in.data(), converted.data(), width, height, static_cast<int>(packed.stride),
-                    static_cast<int>(out.stride), 0);
-  }
+  quendral_cli::convert_frame(packed, in.data(), out, converted.data());
   return quendral_cli::frame_to_rgb(converted.data(), out);
 }
 
@@ -297,7 +293,7 @@ TEST(Preview, ChromaIsInterpolatedBetweenPairs) {
 TEST(Preview, AnOddWidthInGstreamersLayoutHasItsOwnLastChromaPair) {
   const FrameLayout nv12 = quendral_cli::make_layout(Format::kNv12, {3, 1}, 0, "--stride",
                                                      quendral_cli::Layout::kGstreamer);
-  ASSERT_EQ(nv12.stride, 4);
+  ASSERT_EQ(nv12.stride(), 4);
   std::vector<uint8_t> frame = {128, 128, 128, 0,     // luma: mid grey
                                 0,   0,   0,   0,     // padding row
                                 128, 128, 128, 200};  // pair 0 neutral, pair 1 Cr raised
@@ -307,19 +303,19 @@ TEST(Preview, AnOddWidthInGstreamersLayoutHasItsOwnLastChromaPair) {
 }
 
 TEST(SliceWorkers, RunEverySliceOnceAndReturnOnlyWhenAllAreDone) {
-  const std::vector<std::pair<int, std::multiset<int>>> cases = {
-      {1, {0}}, {2, {1, 2}}, {4, {3, 4, 5, 6}}};
-  for (const auto& [slices, parts] : cases) {
+  for (const int slices : {1, 2, 4}) {
     quendral_cli::SliceWorkers workers(slices);
+    std::multiset<std::pair<int, int>> expected;
+    for (int slice = 0; slice < slices; ++slice) expected.insert({slice, slices});
     for (int frame = 0; frame < 500; ++frame) {
       std::mutex mutex;
-      std::multiset<int> seen;
-      workers.run([&](int part) {
+      std::multiset<std::pair<int, int>> seen;
+      workers.run([&](int slice, int count) {
         std::lock_guard<std::mutex> lock(mutex);
-        seen.insert(part);
+        seen.insert({slice, count});
       });
       std::lock_guard<std::mutex> lock(mutex);
-      ASSERT_EQ(seen, parts) << slices << " slices, frame " << frame;
+      ASSERT_EQ(seen, expected) << slices << " slices, frame " << frame;
     }
   }
 }
