@@ -146,7 +146,7 @@ if script -qec true /dev/null >/dev/null 2>&1; then
   script -qec "cat seven.packed10 | '$quendral' convert -s 100x30 --to p010 \
     --frames 4000000000000000000 - tty.p010" /dev/null >terminal.txt
   grep -q '/4000000000000000000 frames, [0-9.]* MB/s, over 99 hours left' terminal.txt &&
-    ! grep -q -- '-[0-9]' terminal.txt && pass || fail "time left of a huge --frames: $(cat -v terminal.txt)"
+    ! grep -q -- ' -[0-9]' terminal.txt && pass || fail "time left of a huge --frames: $(cat -v terminal.txt)"
   script -qec "'$quendral' convert -q -s 100x30 --to p010 seven.packed10 tty.p010" /dev/null \
     >terminal.txt
   grep -q 'frames' terminal.txt && fail "progress line despite --quiet" || pass
@@ -197,7 +197,7 @@ refused "a size that does not fit the file" 3 '7 whole frames and 2625 bytes lef
   out.p010 -- "$quendral" convert -s 100x28 --to p010 seven.packed10 out.p010
 refused "fewer frames than --frames" 3 'holds 7 whole frames .*fewer than --frames 8' \
   out.p010 -- "$quendral" convert -s 100x30 --to p010 --frames 8 seven.packed10 out.p010
-refused "a stride shorter than a row" 3 '--src-stride 124 is shorter than a packed10 row' \
+refused "a stride shorter than a row" 3 '--src-stride 124 is shorter than a nv12-10le40 row' \
   out.p010 -- "$quendral" convert -s 100x30 --to p010 --src-stride 124 seven.packed10 out.p010
 refused "an empty input" 3 'empty.packed10 is empty' out.p010 -- \
   bash -c ": >empty.packed10; exec '$quendral' convert -s 100x30 --to p010 empty.packed10 out.p010"
@@ -218,7 +218,7 @@ head -c $((2 * 1710 * 1152)) /dev/zero >gst.1366x768.packed10
 head -c $((2 * 1708 * 723)) /dev/zero >gst.853x481.p010
 while read -r size file stride output command; do
   refused "$command of GStreamer's frames" 3 \
-    "$file is not a whole number of frames .*; it holds 2 whole frames of $size [a-z0-9]+ as GStreamer lays it out, $stride-byte rows \\([0-9]+ bytes each\\): pass --layout gst$" \
+    "$file is not a whole number of frames .*; it holds 2 whole frames of $size [a-z0-9-]+ as GStreamer lays it out, $stride-byte rows \\([0-9]+ bytes each\\): pass --src-layout gst$" \
     "$output" -- "$quendral" $command -s "$size" "$file" "$output"
 done <<'CASES'
 1366x768 gst.1366x768.packed10 1710 out.p010 convert --to p010
@@ -229,7 +229,7 @@ check "convert --layout gst of GStreamer's frames" \
   "$quendral" convert --layout gst -s 1366x768 --to p010 gst.1366x768.packed10 gst.p010
 head -c $((2 * 1067 * 721)) /dev/zero >library.853x481
 refused "GStreamer's layout for frames of the library's" 3 \
-  "it holds 2 whole frames of 853x481 packed10, 1067-byte rows \\(769307 bytes each\\): pass --layout library$" \
+  "it holds 2 whole frames of 853x481 nv12-10le40, 1067-byte rows \\(769307 bytes each\\): pass --src-layout library$" \
   out.p010 -- "$quendral" convert --layout gst -s 853x481 --to p010 library.853x481 out.p010
 rm -f gst.1366x768.packed10 gst.853x481.p010 library.853x481 gst.p010
 refused "a closed standard output" 5 'standard output is closed: give an OUTPUT file' "" -- \
@@ -278,14 +278,14 @@ refused "a demo directory where a file is" 5 'cannot make the directory hand.pac
 head -c 240 /dev/urandom >both.64x1
 "$quendral" convert -s 64x1 --to nv12 both.64x1 both.nv12 2>note.txt
 check "a file that fits both layouts: exit status $?" [ $? -eq 0 ]
-check "its note" grep -Eq '^quendral: note: both\.64x1 is taken as 3 whole frames of 64x1 packed10, 80-byte rows \(80 bytes each\); it is also 1 whole frame of 64x1 packed10 as GStreamer lays it out, 80-byte rows \(240 bytes each\): if it is a GStreamer dump, pass --layout gst$' \
+check "its note" grep -Eq '^quendral: note: both\.64x1 is taken as 3 whole frames of 64x1 nv12-10le40, 80-byte rows \(80 bytes each\); it is also 1 whole frame of 64x1 nv12-10le40 as GStreamer lays it out, 80-byte rows \(240 bytes each\): if it is a GStreamer dump, pass --src-layout gst$' \
   note.txt
 check "its frames taken as asked" [ "$(stat -c %s both.nv12)" -eq 192 ]
 "$quendral" preview -s 64x1 --frame 2 both.64x1 both.png 2>note.txt
-check "preview: the note" grep -q '^quendral: note: both\.64x1 is taken as 3 whole frames.*pass --layout gst$' note.txt
+check "preview: the note" grep -q '^quendral: note: both\.64x1 is taken as 3 whole frames.*pass --src-layout gst$' note.txt
 head -c 384 /dev/zero >both.p010
 "$quendral" pack -s 64x1 both.p010 both.packed10 2>note.txt
-check "pack: the note" grep -q '^quendral: note: both\.p010 is taken as 3 whole frames of 64x1 p010.*pass --layout gst$' note.txt
+check "pack: the note" grep -q '^quendral: note: both\.p010 is taken as 3 whole frames of 64x1 p010.*pass --src-layout gst$' note.txt
 "$quendral" convert --layout gst -s 64x1 --to nv12 both.64x1 both.nv12 2>note.txt
 check "no note with --layout gst" [ ! -s note.txt ]
 # Six library frames of 6x2 (24 bytes each) are not whole GStreamer frames (30 bytes).
@@ -410,7 +410,7 @@ same "the run that ignored SIGHUP" kept.p010 seven.1.p010
 # makes allocations and thread stacks fail; sanitizer builds reserve too much address space
 # to start under one, and skip those cases.
 refused "a frame larger than the machine's memory" 1 \
-  'a frame of 1000000x1000000 packed10, 1250000-byte rows needs 1875000000000 bytes, more than the [0-9]+ MB of memory' \
+  'a frame of 1000000x1000000 nv12-10le40, 1250000-byte rows needs 1875000000000 bytes, more than the [0-9]+ MB of memory' \
   out.p010 -- bash -c "printf x | exec '$quendral' convert -s 1000000x1000000 --to p010 - out.p010"
 if (ulimit -v 1000000 && "$quendral" --version) >/dev/null 2>&1; then
   refused "empty standard input with a frame too large for the limit" 3 \

@@ -12,8 +12,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <new>
 #include <random>
 #include <set>
@@ -448,6 +450,211 @@ TEST_F(RunReportingFailuresTest, ReportsWhateverACommandThrowsAndRemovesItsTempo
     EXPECT_EQ(stderr_capture.text(), c.message);
     EXPECT_EQ(status, c.status) << c.message;
     EXPECT_EQ(entries(), std::vector<std::string>{}) << c.message;
+  }
+}
+
+// --- convert against a model of its own: every pair the library converts, odd and even
+// sizes, each layout on each side, strides given and not, one slice and four.
+
+enum class Kind { kPacked, k16Msb, k16Lsb, k8 };
+struct ModelFormat {
+  Format format;
+  Kind kind;
+  bool planar, chroma_422;
+};
+constexpr ModelFormat kModelFormats[] = {
+    {Format::kNv12_10le40, Kind::kPacked, false, false},
+    {Format::kNv16_10le40, Kind::kPacked, false, true},
+    {Format::kP010, Kind::k16Msb, false, false},
+    {Format::kP210, Kind::k16Msb, false, true},
+    {Format::kI010, Kind::k16Lsb, true, false},
+    {Format::kI210, Kind::k16Lsb, true, true},
+    {Format::kNv12, Kind::k8, false, false},
+    {Format::kNv16, Kind::k8, false, true},
+    {Format::kI420, Kind::k8, true, false},
+    {Format::kI422, Kind::k8, true, true},
+};
+
+const ModelFormat& model_format(Format format) {
+  for (const ModelFormat& f : kModelFormats) {
+    if (f.format == format) return f;
+  }
+  abort();
+}
+
+int64_t model_row_bytes(Kind kind, int64_t samples) {
+  if (kind == Kind::kPacked) return (samples * 10 + 7) / 8;
+  return kind == Kind::k8 ? samples : 2 * samples;
+}
+
+struct ModelPlane {
+  int64_t offset, stride, rows, samples;  // rows and samples: those that hold samples
+};
+struct ModelFrame {
+  std::vector<ModelPlane> planes;
+  int64_t bytes = 0;
+};
+
+// Where a frame's rows are, from the layouts as the help describes them. `stride`: every
+// plane's, 0 for the layout's own.
+ModelFrame model_frame(const ModelFormat& f, quendral_cli::Layout layout, int w, int h,
+                       int64_t stride) {
+  using quendral_cli::Layout;
+  ModelFrame m;
+  if (layout == Layout::kLibrary && (w % 2 || h % 2)) {
+    const int64_t s = stride ? stride : model_row_bytes(f.kind, w);
+    m.planes = {{0, s, h, w}, {h * s, s, h / 2, w}};
+    m.bytes = (h + h / 2) * s;
+    return m;
+  }
+  const int64_t pairs = (w + 1) / 2, chroma_rows = f.chroma_422 ? h : (h + 1) / 2;
+  std::vector<std::pair<int64_t, int64_t>> shapes = {{h, w}};  // rows, samples
+  for (int p = 0; p < (f.planar ? 2 : 1); ++p) {
+    shapes.push_back({chroma_rows, f.planar ? pairs : 2 * pairs});
+  }
+  for (size_t p = 0; p < shapes.size(); ++p) {
+    const auto [rows, samples] = shapes[p];
+    int64_t s = model_row_bytes(f.kind, samples), reserved = rows;
+    if (layout == Layout::kGstreamer) {
+      s = f.kind == Kind::kPacked ? (samples + 3) / 4 * 5 : (s + 3) / 4 * 4;
+      // 4:2:0 luma padded to even rows, and every plane of I210.
+      const bool i210 = f.kind == Kind::k16Lsb && f.planar && f.chroma_422;
+      if (i210 || (p == 0 && !f.chroma_422)) reserved = (rows + 1) / 2 * 2;
+    }
+    if (stride) s = stride;
+    m.planes.push_back({m.bytes, s, rows, samples});
+    m.bytes += reserved * s;
+  }
+  return m;
+}
+
+// The frame `in` of `from` converted sample by sample into `to`; gaps stay zero.
+std::vector<uint8_t> model_convert(const uint8_t* in, const ModelFormat& from,
+                                   const ModelFrame& src, const ModelFormat& to,
+                                   const ModelFrame& dst) {
+  std::vector<uint8_t> out(dst.bytes, 0);
+  for (size_t p = 0; p < src.planes.size(); ++p) {
+    const ModelPlane& plane = src.planes[p];
+    for (int64_t r = 0; r < plane.rows; ++r) {
+      for (int64_t k = 0; k < plane.samples; ++k) {
+        const unsigned v = qtest::read_sample(in + plane.offset + r * plane.stride, k);
+        // Chroma sample k of a semi-planar row: U of pair k / 2, or its V.
+        const size_t out_plane = p == 0 || !to.planar ? p : 1 + k % 2;
+        const int64_t out_k = p == 0 || !to.planar ? k : k / 2;
+        const ModelPlane& o = dst.planes[out_plane];
+        uint8_t* at = out.data() + o.offset + r * o.stride;
+        const unsigned word = to.kind == Kind::k16Msb ? v << 6 : v;
+        if (to.kind == Kind::k8) {
+          at[out_k] = static_cast<uint8_t>(v >> 2);
+        } else {
+          at[2 * out_k] = static_cast<uint8_t>(word);
+          at[2 * out_k + 1] = static_cast<uint8_t>(word >> 8);
+        }
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<uint8_t> read_file(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (FILE* file = fopen(path.c_str(), "rb")) {
+    int c;
+    while ((c = fgetc(file)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+    fclose(file);
+  }
+  return bytes;
+}
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* file = fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), file);
+  fclose(file);
+}
+
+int64_t widest_row(const ModelFormat& f, const ModelFrame& m) {
+  int64_t widest = 0;
+  for (const ModelPlane& p : m.planes) widest = std::max(widest, model_row_bytes(f.kind, p.samples));
+  return widest;
+}
+
+using ConvertTest = ScratchDirectory;
+
+TEST_F(ConvertTest, EveryPairAndLayoutMatchesTheModel) {
+  using quendral_cli::Layout;
+  const std::pair<Format, std::vector<Format>> pairs[] = {
+      {Format::kNv12_10le40, {Format::kP010, Format::kI010, Format::kNv12, Format::kI420}},
+      {Format::kNv16_10le40, {Format::kP210, Format::kI210, Format::kNv16, Format::kI422}},
+  };
+  const quendral_cli::FrameSize sizes[] = {{8, 4}, {7, 5}, {13, 3}, {1, 1}, {6, 7}, {2, 1}};
+  const auto layouts_of = [](Format format) {
+    std::vector<Layout> layouts = {Layout::kTight, Layout::kGstreamer};
+    if (quendral_cli::has_library_layout(format)) layouts.push_back(Layout::kLibrary);
+    return layouts;
+  };
+  std::mt19937 rng(21);
+  for (const auto& [from, outputs] : pairs) {
+    for (const Format to : outputs) {
+      for (const quendral_cli::FrameSize size : sizes) {
+        for (const Layout src_layout : layouts_of(from)) {
+          for (const Layout dst_layout : layouts_of(to)) {
+            for (const bool strides : {false, true}) {
+              const ModelFormat& f = model_format(from);
+              const ModelFormat& t = model_format(to);
+              const bool odd = size.width % 2 || size.height % 2;
+              quendral_cli::ConvertOptions options;
+              options.input = path("in.raw");
+              options.output = path("out.raw");
+              options.size = size;
+              options.from = from;
+              options.from_given = true;
+              options.to = to;
+              options.src_layout = src_layout;
+              options.dst_layout = dst_layout;
+              options.quiet = true;
+              options.threads = size.height == 7 ? 4 : 1;
+              const std::string name =
+                  std::string(quendral_cli::format_name(from)) + " " +
+                  quendral_cli::layout_name(src_layout) + " to " + quendral_cli::format_name(to) +
+                  " " + quendral_cli::layout_name(dst_layout) + ", " +
+                  std::to_string(size.width) + "x" + std::to_string(size.height) +
+                  (strides ? ", strides given" : "");
+              if (odd && (src_layout == Layout::kLibrary) != (dst_layout == Layout::kLibrary)) {
+                // The library layout of an odd size holds less chroma than the others.
+                qtest::StderrCapture quiet;
+                EXPECT_EQ(quendral_cli::run_reporting_failures(
+                              [&] { return quendral_cli::run_convert(options); }),
+                          quendral_cli::kExitUsage)
+                    << name;
+                continue;
+              }
+              ModelFrame src = model_frame(f, src_layout, size.width, size.height, 0);
+              ModelFrame dst = model_frame(t, dst_layout, size.width, size.height, 0);
+              if (strides) {
+                options.src_stride = widest_row(f, src) + 3;
+                options.dst_stride = widest_row(t, dst) + 5;
+                src = model_frame(f, src_layout, size.width, size.height, options.src_stride);
+                dst = model_frame(t, dst_layout, size.width, size.height, options.dst_stride);
+              }
+              std::vector<uint8_t> in(2 * src.bytes);
+              for (uint8_t& byte : in) byte = static_cast<uint8_t>(rng());
+              write_file(options.input, in);
+              std::vector<uint8_t> expected = model_convert(in.data(), f, src, t, dst);
+              const std::vector<uint8_t> second =
+                  model_convert(in.data() + src.bytes, f, src, t, dst);
+              expected.insert(expected.end(), second.begin(), second.end());
+              qtest::StderrCapture notes;  // frames that fit another layout too are noted
+              EXPECT_EQ(quendral_cli::run_reporting_failures(
+                            [&] { return quendral_cli::run_convert(options); }),
+                        0)
+                  << name;
+              EXPECT_EQ(read_file(options.output), expected) << name;
+            }
+          }
+        }
+      }
+    }
   }
 }
 

@@ -29,7 +29,9 @@ constexpr size_t kHelpColumns = 80;
 
 const char kExitStatuses[] =
     "Exit status: 0 done; 1 a check failed (demo), or memory or threads ran out;\n"
-    "2 a bad command line, or an OUTPUT that is the input; 3 --size and the strides\n"
+    "2 a bad command line (an unknown option, a pair of formats or layouts that do\n"
+    "not go together, an INPUT named as another format than --from, binary output\n"
+    "to a terminal), or an OUTPUT that is the input; 3 --size and the strides\n"
     "do not describe the input (not a whole number of frames, fewer frames than\n"
     "asked for, a stride shorter than a row, no frame K); 4 the input cannot be\n"
     "read; 5 the output cannot be written (a full disk included). A file OUTPUT\n"
@@ -39,15 +41,19 @@ const char kExitStatuses[] =
 // What each command can return, in its own help.
 const char kConvertStatuses[] =
     "Exit status: 0 done; 1 out of memory, or the threads could not start; 2 a bad\n"
-    "command line, or OUTPUT is the input; 3 --size and the strides do not describe\n"
-    "the input; 4 the input cannot be read; 5 the output cannot be written.";
+    "command line (formats or layouts that do not go together, an INPUT named as\n"
+    "another format than --from, binary output to a terminal), or OUTPUT is the\n"
+    "input; 3 --size and the strides do not describe the input; 4 the input cannot\n"
+    "be read; 5 the output cannot be written.";
 const char kPackStatuses[] =
-    "Exit status: 0 done; 1 out of memory; 2 a bad command line, or OUTPUT is the\n"
+    "Exit status: 0 done; 1 out of memory; 2 a bad command line (an INPUT named as\n"
+    "another format than p010, binary output to a terminal), or OUTPUT is the\n"
     "input; 3 --size and the strides do not describe the input; 4 the input cannot\n"
     "be read; 5 the output cannot be written.";
 const char kPreviewStatuses[] =
     "Exit status: 0 done; 1 out of memory, or the PNG cannot be encoded; 2 a bad\n"
-    "command line, OUT.png is the input or does not end in .png; 3 --size and the\n"
+    "command line (an INPUT named as another format than --from, a PNG to a\n"
+    "terminal), OUT.png is the input or does not end in .png; 3 --size and the\n"
     "strides do not describe the input, or there is no frame K; 4 the input cannot\n"
     "be read; 5 the output cannot be written.";
 const char kDemoStatuses[] =
@@ -163,6 +169,21 @@ void add_layouts(CLI::App* command, std::string* layout, std::string* src_layout
 
 std::optional<Layout> layout_given(const std::string& side, const std::string& both) {
   return quendral_cli::layout_named(side.empty() ? both : side);
+}
+
+// Accepts one of `names` (any case) as a FORMAT; says which there are otherwise.
+CLI::Validator format_among(std::vector<std::string> names) {
+  return CLI::Validator(
+      [names](std::string& text) -> std::string {
+        for (const std::string& name : names) {
+          if (lower_case(text) == name) return "";
+        }
+        if (names.size() == 1) return text + " is not " + names[0] + ", the one format here";
+        std::string list;
+        for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+        return "unknown format " + text + "; the formats are " + list;
+      },
+      "");
 }
 
 std::vector<std::string> format_names() {
@@ -344,20 +365,22 @@ int main(int argc, char** argv) {
       "quendral convert --size WxH [--from FORMAT] --to FORMAT [options] INPUT OUTPUT",
       "  quendral convert -s 1920x1080 --to p010 --threads 4 in.packed10 out.p010\n"
       "  quendral convert -s 1920x1080 --to nv12 --src-stride 2432 in.packed10 out.nv12\n"
-      "  quendral convert -s 1920x1080 --from nv16-10le40 --to i210 in.nv16_10le40 out.i210\n"
-      "  quendral convert --src-layout gst -s 853x481 --to i010 gst.nv12_10le40 out.i010\n"
+      "  quendral convert -s 1280x720 --from nv16-10le40 --to i210 a.nv16_10le40 a.i210\n"
+      "  quendral convert --src-layout gst -s 853x481 --to i010 gst.nv12_10le40 o.i010\n"
       "  ... | quendral convert -s 1920x1080 --to i420 - - | ...",
       kConvertStatuses);
   CLI::Option* convert_from =
       convert_command.app
           ->add_option("--from", from, "input format: nv12-10le40 (default) or nv16-10le40")
-          ->check(CLI::IsMember(formats, CLI::ignore_case));
+          ->type_name("FORMAT")
+          ->check(format_among(formats));
   convert_command.app
       ->add_option("--to", to,
                    "output format: p010, i010, nv12, i420 (from nv12-10le40); p210, i210, "
                    "nv16, i422 (from nv16-10le40)")
+      ->type_name("FORMAT")
       ->required()
-      ->check(CLI::IsMember(formats, CLI::ignore_case));
+      ->check(format_among(formats));
   CLI::Option* convert_frames = add_stream_options(
       convert_command.app, &convert, &size, &layout, &src_layout, &dst_layout, &frames,
       "the layout's: ceil(10 x WIDTH / 8) for library and tight, ceil(WIDTH / 4) x 5 for gst",
@@ -376,9 +399,11 @@ int main(int argc, char** argv) {
       kPackStatuses);
   CLI::Option* pack_from =
       pack_command.app->add_option("--from", from, "input format: p010 (the default)")
-          ->check(CLI::IsMember({"p010"}, CLI::ignore_case));
+          ->type_name("FORMAT")
+          ->check(format_among({"p010"}));
   pack_command.app->add_option("--to", to, "output format: nv12-10le40 (the default)")
-      ->check(CLI::IsMember({"nv12-10le40"}, CLI::ignore_case));
+      ->type_name("FORMAT")
+      ->check(format_among({"nv12-10le40"}));
   CLI::Option* pack_frames =
       add_stream_options(pack_command.app, &pack, &size, &layout, &src_layout, &dst_layout,
                          &frames, "the layout's", "the layout's");
@@ -399,7 +424,8 @@ int main(int argc, char** argv) {
           ->add_option("--from,--format", from,
                        "input format, any of the library's: nv12-10le40 (default), "
                        "nv16-10le40, p010, p210, i010, i210, nv12, nv16, i420, i422")
-          ->check(CLI::IsMember(formats, CLI::ignore_case));
+          ->type_name("FORMAT")
+          ->check(format_among(formats));
   add_layouts(preview_command.app, &layout, &src_layout, nullptr);
   add_src_stride(preview_command.app, &preview.src_stride, "the layout's");
   preview_command.app->add_option("--frame", preview.frame, "which frame, counted from 0")
