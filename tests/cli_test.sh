@@ -429,6 +429,39 @@ else
   echo "skipped: the program does not start under an address-space limit (a sanitizer build)"
 fi
 
+# --- ffmpeg reads --to i010 and i420 output as yuv420p10le and yuv420p as it stands (and
+# i210 as yuv422p10le): its own conversion of our P010 (P210, NV12) output equals ours,
+# byte for byte, for odd sizes too, in the tight layout ffmpeg's rawvideo has.
+if command -v ffmpeg >/dev/null 2>&1; then
+  # packed_frame_bytes W H CHROMA_ROWS: a tight packed frame.
+  packed_frame_bytes() {
+    echo $(($2 * (($1 * 10 + 7) / 8) + $3 * ((($1 + 1) / 2 * 20 + 7) / 8)))
+  }
+  while read -r size from chroma_rows ours ffmpeg_ours semi ffmpeg_semi; do
+    w=${size%x*} h=${size#*x}
+    rows=$((chroma_rows == 0 ? (h + 1) / 2 : h))
+    head -c $((3 * $(packed_frame_bytes "$w" "$h" "$rows"))) /dev/urandom >ff.raw
+    name="$size $from: ffmpeg's $ffmpeg_semi to $ffmpeg_ours"
+    "$quendral" convert -s "$size" --from "$from" --layout tight --to "$ours" ff.raw ff.ours &&
+      "$quendral" convert -s "$size" --from "$from" --layout tight --to "$semi" ff.raw ff.semi ||
+      fail "$name: exit status $?"
+    ffmpeg -nostdin -v error -f rawvideo -pix_fmt "$ffmpeg_semi" -s "$size" -i ff.semi \
+      -f rawvideo -pix_fmt "$ffmpeg_ours" -y ff.theirs || fail "$name: ffmpeg failed"
+    same "$name" ff.ours ff.theirs
+  done <<'CASES'
+100x30 nv12-10le40 0 i010 yuv420p10le p010 p010le
+99x29  nv12-10le40 0 i010 yuv420p10le p010 p010le
+100x30 nv12-10le40 0 i420 yuv420p     nv12 nv12
+37x11  nv12-10le40 0 i420 yuv420p     nv12 nv12
+99x29  nv16-10le40 1 i210 yuv422p10le p210 p210le
+CASES
+  rm -f ff.raw ff.ours ff.semi ff.theirs
+elif [ "${CI:-}" = true ]; then
+  fail "ffmpeg is missing; scripts/test.sh installs it"
+else
+  echo "skipped: no ffmpeg, so --to i010 and i420 output is not checked against what it reads"
+fi
+
 # --- Every status that a command returned above is among those its help lists.
 for pair in $(printf '%s\n' "${returned[@]}" | sort -u | tr ' ' :); do
   command=${pair%:*} status=${pair#*:}
