@@ -271,6 +271,85 @@ refused "two directories for the demo" 2 '^quendral: The following argument was 
 refused "a demo directory where a file is" 5 'cannot make the directory hand.packed10: a file is in the way' \
   "" -- "$quendral" demo hand.packed10
 
+# --- Formats, layouts and names that do not go together, unknown options and binary output
+# to a terminal: status 2, a message that says what to give instead, and no output file.
+cp seven.packed10 mislabeled.p010
+cp seven.packed10 seven.yuv
+cp seven.packed10 seven.PACKED10
+while IFS='|' read -r name message output command; do
+  refused "$name" 2 "$message" "$output" -- bash -c "exec '$quendral' $command"
+done <<'CASES'
+a .p010 read as packed|^quendral: mislabeled\.p010 is named as p010, but convert reads nv12-10le40 unless told otherwise: give --from |out.i010|convert -s 100x30 --to i010 mislabeled.p010 out.i010
+a .p010 previewed as packed|mislabeled\.p010 is named as p010, but preview reads nv12-10le40 .*--from|out.png|preview -s 100x30 mislabeled.p010 out.png
+a .i010 previewed as packed|x\.i010 is named as i010.*--from|out.png|preview -s 100x30 x.i010 out.png
+packed frames packed again|seven\.packed10 is named as packed10, but pack reads p010 .*--from|out.packed10|pack -s 100x30 seven.packed10 out.packed10
+a .nv16_10le40 read as 4:2:0|x\.nv16_10le40 is named as nv16_10le40, but convert reads nv12-10le40|out.p010|convert -s 100x30 --to p010 x.nv16_10le40 out.p010
+a pair the library does not convert|^quendral: the library does not convert p010 into i010: nv12-10le40 goes into p010, i010, nv12 or i420|out.i010|convert -s 100x30 --from p010 --to i010 seven.1.p010 out.i010
+4:2:0 into 4:2:2|does not convert nv12-10le40 into p210|out.p210|convert -s 100x30 --to p210 seven.packed10 out.p210
+the library layout of a planar format|^quendral: --dst-layout library is a layout of nv12-10le40, p010 and nv12 only, not of i010: give tight or gst$|out.i010|convert -s 100x30 --to i010 --dst-layout library seven.packed10 out.i010
+the library layout of an odd size against gst|^quendral: the library layout of an odd size \(99x29\) .*give --src-layout and --dst-layout the same layout|out.p010|convert -s 99x29 --src-layout gst --to p010 seven.packed10 out.p010
+pack's odd library layout against tight|the library layout of an odd size|out.packed10|pack -s 99x29 --src-layout tight seven.1.p010 out.packed10
+CASES
+while IFS='|' read -r name message command; do
+  usage_refused "$name" "$message" -- bash -c "exec '$quendral' $command"
+done <<'CASES'
+--thread|^quendral: unknown option --thread \(did you mean --threads\?\)$|convert -s 100x30 --to p010 seven.packed10 out.nv12 --thread 4
+--src-layuot|^quendral: unknown option --src-layuot \(did you mean --src-layout\?\)$|convert --src-layuot gst -s 100x30 --to p010 seven.packed10 out.p010
+--fram|^quendral: unknown option --fram \(did you mean --frame\?\)$|preview -s 100x30 --fram 2 seven.packed10 out.png
+an unknown format|^quendral: --to: unknown format p012; the formats are nv12-10le40, nv16-10le40, p010,|convert -s 100x30 --to p012 seven.packed10 out.p010
+CASES
+# Names that say nothing, and --from over any name.
+for input in seven.yuv seven.PACKED10; do
+  check "$input read as packed" "$quendral" convert -s 100x30 --to p010 "$input" named.p010
+  same "$input read as packed" named.p010 seven.1.p010
+done
+check "--from over the name" "$quendral" convert -s 100x30 --from nv12-10le40 --to p010 \
+  mislabeled.p010 named.p010
+same "--from over the name" named.p010 seven.1.p010
+if script -qec true /dev/null >/dev/null 2>&1; then
+  script -qec "'$quendral' convert -s 100x30 --to p010 seven.packed10 -; echo status \$?" \
+    /dev/null >terminal.txt
+  grep -q 'standard output is a terminal' terminal.txt && grep -q 'status 2' terminal.txt &&
+    pass || fail "binary output to a terminal: $(head -c 300 terminal.txt | cat -v)"
+  script -qec "'$quendral' preview -s 100x30 seven.packed10 -; echo status \$?" /dev/null \
+    >terminal.txt
+  grep -q 'standard output is a terminal' terminal.txt && grep -q 'status 2' terminal.txt &&
+    pass || fail "a PNG to a terminal: $(head -c 300 terminal.txt | cat -v)"
+else
+  echo "skipped: no pseudo-terminal for binary output to a terminal"
+fi
+
+# --- Every output format through pipes, 4:2:0 and 4:2:2, and --layout as both layouts:
+# the same bytes as from a file, on one thread and four.
+head -c $((7 * 60 * 125)) /dev/urandom >seven.nv16_10le40
+while read -r from input outputs; do
+  for to in $outputs; do
+    "$quendral" convert -s 100x30 --from "$from" --to "$to" "$input" "file.$to" ||
+      fail "$from to $to: exit status $?"
+    cat "$input" | "$quendral" convert -s 100x30 --from "$from" --to "$to" --threads 4 - - |
+      cat >"piped.$to"
+    same "$from to $to through pipes, four threads" "file.$to" "piped.$to"
+    "$quendral" convert -s 100x30 --layout gst --from "$from" --to "$to" "$input" "gst.$to"
+    "$quendral" convert -s 100x30 --src-layout gst --dst-layout gst --from "$from" --to "$to" \
+      "$input" "gst2.$to"
+    same "$from to $to: --layout gst is both sides'" "gst.$to" "gst2.$to"
+  done
+done <<'CASES'
+nv12-10le40 seven.packed10 p010 i010 nv12 i420
+nv16-10le40 seven.nv16_10le40 p210 i210 nv16 i422
+CASES
+check "nv16-10le40 in 4:2:2" [ "$(stat -c %s file.i210)" -eq $((7 * 100 * 30 * 4)) ]
+"$quendral" preview -s 100x30 --from nv16-10le40 --frame 2 seven.nv16_10le40 nv16.png &&
+  "$quendral" preview -s 100x30 --from p210 --frame 2 file.p210 p210.png &&
+  "$quendral" preview -s 100x30 --from i210 --frame 2 file.i210 i210.png ||
+  fail "4:2:2 previews: exit status $?"
+same "preview of nv16-10le40 and of its P210" nv16.png p210.png
+same "preview of P210 and of I210" p210.png i210.png
+"$quendral" preview -s 100x30 --from i010 --frame 2 file.i010 i010.png
+"$quendral" preview -s 100x30 --frame 2 seven.packed10 packed.png
+same "preview of nv12-10le40 and of its I010" packed.png i010.png
+rm -f file.* piped.* gst.* gst2.* ./*.png named.p010
+
 # --- A file of whole frames in the library's layout that is also whole frames of
 # GStreamer's (its dump of one 64x1 frame is three 80-byte rows, three library frames of
 # one row) is taken as asked, with a note that names --layout gst; nothing is noted where

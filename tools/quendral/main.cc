@@ -468,6 +468,7 @@ int main(int argc, char** argv) {
     break;
   }
 
+  const std::vector<std::string> given = arguments;  // parse() takes them off as it goes
   try {
     app.parse(arguments);
   } catch (const CLI::ParseError& e) {
@@ -478,7 +479,7 @@ int main(int argc, char** argv) {
     }
     // An option the command does not have is named as such, whatever CLI11 made of it.
     const std::optional<std::string> unknown =
-        unknown_option(arguments, parsed ? parsed->app : nullptr);
+        unknown_option(given, parsed ? parsed->app : nullptr);
     const std::string message = unknown ? *unknown : e.what();
     return parsed ? usage_error(message, parsed->usage, parsed->app)
                   : usage_error(message, usage, nullptr);
