@@ -3,7 +3,8 @@
 # threads and pipes giving the same bytes, strides, the pack round trip, previews, the
 # progress line and its summary, outputs through symbolic links, every refusal with its
 # exit status, its message (and usage line) and nothing left behind, the help, signals,
-# and memory and threads that the system refuses.
+# memory and threads that the system refuses, every output format through pipes, and
+# ffmpeg reading the planar output as it stands.
 #   cli_test.sh PATH_TO_QUENDRAL
 set -uo pipefail
 quendral=$(realpath "$1")

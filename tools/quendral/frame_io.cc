@@ -186,10 +186,10 @@ Failure frame_count_failure(const std::string& name, int64_t whole, int64_t left
 
 namespace {
 
-// A file of whole frames in the library's layout that is whole frames of GStreamer's too
-// (its dump of one 64x1 frame, three rows, is three library frames of one row) is taken as
-// asked; a note on stderr says how else it reads. Where the two layouts are the same (a
-// width of whole groups of four, an even height) there is nothing to say.
+// A file of whole frames in the library's or the tight layout that is whole frames of
+// GStreamer's too (its dump of one 64x1 frame, three rows, is three library frames of one
+// row) is taken as asked; a note on stderr says how else it reads. Where the two layouts
+// are the same size there is nothing to say.
 void note_gstreamer_reading(const std::string& name, int64_t bytes, const FrameLayout& layout) {
   if (layout.layout == Layout::kGstreamer) return;
   std::optional<FrameLayout> gstreamer;
