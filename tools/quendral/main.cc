@@ -1,6 +1,6 @@
-// quendral: packed 10-bit 4:2:0 frame files to P010 or NV12 and back, pictures of frames
-// and a demo. The command line is parsed here; the subcommands live in commands.cc and
-// demo.cc.
+// quendral: packed 10-bit frame files into the library's other formats, P010 packed back,
+// pictures of frames and a demo. The command line is parsed here; the subcommands live in
+// commands.cc and demo.cc.
 #include <ctype.h>
 #include <errno.h>
 #include <stdio.h>
