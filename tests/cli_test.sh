@@ -3,7 +3,8 @@
 # threads and pipes giving the same bytes, strides, the pack round trip, previews, the
 # progress line and its summary, outputs through symbolic links, every refusal with its
 # exit status, its message (and usage line) and nothing left behind, the help, signals,
-# and memory and threads that the system refuses.
+# memory and threads that the system refuses, every output format through pipes, and
+# ffmpeg reading the planar output as it stands.
 #   cli_test.sh PATH_TO_QUENDRAL
 set -uo pipefail
 quendral=$(realpath "$1")
@@ -146,7 +147,7 @@ if script -qec true /dev/null >/dev/null 2>&1; then
   script -qec "cat seven.packed10 | '$quendral' convert -s 100x30 --to p010 \
     --frames 4000000000000000000 - tty.p010" /dev/null >terminal.txt
   grep -q '/4000000000000000000 frames, [0-9.]* MB/s, over 99 hours left' terminal.txt &&
-    ! grep -q -- '-[0-9]' terminal.txt && pass || fail "time left of a huge --frames: $(cat -v terminal.txt)"
+    ! grep -q -- ' -[0-9]' terminal.txt && pass || fail "time left of a huge --frames: $(cat -v terminal.txt)"
   script -qec "'$quendral' convert -q -s 100x30 --to p010 seven.packed10 tty.p010" /dev/null \
     >terminal.txt
   grep -q 'frames' terminal.txt && fail "progress line despite --quiet" || pass
@@ -197,7 +198,7 @@ refused "a size that does not fit the file" 3 '7 whole frames and 2625 bytes lef
   out.p010 -- "$quendral" convert -s 100x28 --to p010 seven.packed10 out.p010
 refused "fewer frames than --frames" 3 'holds 7 whole frames .*fewer than --frames 8' \
   out.p010 -- "$quendral" convert -s 100x30 --to p010 --frames 8 seven.packed10 out.p010
-refused "a stride shorter than a row" 3 '--src-stride 124 is shorter than a packed10 row' \
+refused "a stride shorter than a row" 3 '--src-stride 124 is shorter than a nv12-10le40 row' \
   out.p010 -- "$quendral" convert -s 100x30 --to p010 --src-stride 124 seven.packed10 out.p010
 refused "an empty input" 3 'empty.packed10 is empty' out.p010 -- \
   bash -c ": >empty.packed10; exec '$quendral' convert -s 100x30 --to p010 empty.packed10 out.p010"
@@ -218,7 +219,7 @@ head -c $((2 * 1710 * 1152)) /dev/zero >gst.1366x768.packed10
 head -c $((2 * 1708 * 723)) /dev/zero >gst.853x481.p010
 while read -r size file stride output command; do
   refused "$command of GStreamer's frames" 3 \
-    "$file is not a whole number of frames .*; it holds 2 whole frames of $size [a-z0-9]+ as GStreamer lays it out, $stride-byte rows \\([0-9]+ bytes each\\): pass --layout gst$" \
+    "$file is not a whole number of frames .*; it holds 2 whole frames of $size [a-z0-9-]+ as GStreamer lays it out, $stride-byte rows \\([0-9]+ bytes each\\): pass --src-layout gst$" \
     "$output" -- "$quendral" $command -s "$size" "$file" "$output"
 done <<'CASES'
 1366x768 gst.1366x768.packed10 1710 out.p010 convert --to p010
@@ -229,7 +230,7 @@ check "convert --layout gst of GStreamer's frames" \
   "$quendral" convert --layout gst -s 1366x768 --to p010 gst.1366x768.packed10 gst.p010
 head -c $((2 * 1067 * 721)) /dev/zero >library.853x481
 refused "GStreamer's layout for frames of the library's" 3 \
-  "it holds 2 whole frames of 853x481 packed10, 1067-byte rows \\(769307 bytes each\\): pass --layout library$" \
+  "it holds 2 whole frames of 853x481 nv12-10le40, 1067-byte rows \\(769307 bytes each\\): pass --src-layout library$" \
   out.p010 -- "$quendral" convert --layout gst -s 853x481 --to p010 library.853x481 out.p010
 rm -f gst.1366x768.packed10 gst.853x481.p010 library.853x481 gst.p010
 refused "a closed standard output" 5 'standard output is closed: give an OUTPUT file' "" -- \
@@ -271,6 +272,85 @@ refused "two directories for the demo" 2 '^quendral: The following argument was 
 refused "a demo directory where a file is" 5 'cannot make the directory hand.packed10: a file is in the way' \
   "" -- "$quendral" demo hand.packed10
 
+# --- Formats, layouts and names that do not go together, unknown options and binary output
+# to a terminal: status 2, a message that says what to give instead, and no output file.
+cp seven.packed10 mislabeled.p010
+cp seven.packed10 seven.yuv
+cp seven.packed10 seven.PACKED10
+while IFS='|' read -r name message output command; do
+  refused "$name" 2 "$message" "$output" -- bash -c "exec '$quendral' $command"
+done <<'CASES'
+a .p010 read as packed|^quendral: mislabeled\.p010 is named as p010, but convert reads nv12-10le40 unless told otherwise: give --from |out.i010|convert -s 100x30 --to i010 mislabeled.p010 out.i010
+a .p010 previewed as packed|mislabeled\.p010 is named as p010, but preview reads nv12-10le40 .*--from|out.png|preview -s 100x30 mislabeled.p010 out.png
+a .i010 previewed as packed|x\.i010 is named as i010.*--from|out.png|preview -s 100x30 x.i010 out.png
+packed frames packed again|seven\.packed10 is named as packed10, but pack reads p010 .*--from|out.packed10|pack -s 100x30 seven.packed10 out.packed10
+a .nv16_10le40 read as 4:2:0|x\.nv16_10le40 is named as nv16_10le40, but convert reads nv12-10le40|out.p010|convert -s 100x30 --to p010 x.nv16_10le40 out.p010
+a pair the library does not convert|^quendral: the library does not convert p010 into i010: nv12-10le40 goes into p010, i010, nv12 or i420|out.i010|convert -s 100x30 --from p010 --to i010 seven.1.p010 out.i010
+4:2:0 into 4:2:2|does not convert nv12-10le40 into p210|out.p210|convert -s 100x30 --to p210 seven.packed10 out.p210
+the library layout of a planar format|^quendral: --dst-layout library is a layout of nv12-10le40, p010 and nv12 only, not of i010: give tight or gst$|out.i010|convert -s 100x30 --to i010 --dst-layout library seven.packed10 out.i010
+the library layout of an odd size against gst|^quendral: the library layout of an odd size \(99x29\) .*give --src-layout and --dst-layout the same layout|out.p010|convert -s 99x29 --src-layout gst --to p010 seven.packed10 out.p010
+pack's odd library layout against tight|the library layout of an odd size|out.packed10|pack -s 99x29 --src-layout tight seven.1.p010 out.packed10
+CASES
+while IFS='|' read -r name message command; do
+  usage_refused "$name" "$message" -- bash -c "exec '$quendral' $command"
+done <<'CASES'
+--thread|^quendral: unknown option --thread \(did you mean --threads\?\)$|convert -s 100x30 --to p010 seven.packed10 out.nv12 --thread 4
+--src-layuot|^quendral: unknown option --src-layuot \(did you mean --src-layout\?\)$|convert --src-layuot gst -s 100x30 --to p010 seven.packed10 out.p010
+--fram|^quendral: unknown option --fram \(did you mean --frame\?\)$|preview -s 100x30 --fram 2 seven.packed10 out.png
+an unknown format|^quendral: --to: unknown format p012; the formats are nv12-10le40, nv16-10le40, p010,|convert -s 100x30 --to p012 seven.packed10 out.p010
+CASES
+# Names that say nothing, and --from over any name.
+for input in seven.yuv seven.PACKED10; do
+  check "$input read as packed" "$quendral" convert -s 100x30 --to p010 "$input" named.p010
+  same "$input read as packed" named.p010 seven.1.p010
+done
+check "--from over the name" "$quendral" convert -s 100x30 --from nv12-10le40 --to p010 \
+  mislabeled.p010 named.p010
+same "--from over the name" named.p010 seven.1.p010
+if script -qec true /dev/null >/dev/null 2>&1; then
+  script -qec "'$quendral' convert -s 100x30 --to p010 seven.packed10 -; echo status \$?" \
+    /dev/null >terminal.txt
+  grep -q 'standard output is a terminal' terminal.txt && grep -q 'status 2' terminal.txt &&
+    pass || fail "binary output to a terminal: $(head -c 300 terminal.txt | cat -v)"
+  script -qec "'$quendral' preview -s 100x30 seven.packed10 -; echo status \$?" /dev/null \
+    >terminal.txt
+  grep -q 'standard output is a terminal' terminal.txt && grep -q 'status 2' terminal.txt &&
+    pass || fail "a PNG to a terminal: $(head -c 300 terminal.txt | cat -v)"
+else
+  echo "skipped: no pseudo-terminal for binary output to a terminal"
+fi
+
+# --- Every output format through pipes, 4:2:0 and 4:2:2, and --layout as both layouts:
+# the same bytes as from a file, on one thread and four.
+head -c $((7 * 60 * 125)) /dev/urandom >seven.nv16_10le40
+while read -r from input outputs; do
+  for to in $outputs; do
+    "$quendral" convert -s 100x30 --from "$from" --to "$to" "$input" "file.$to" ||
+      fail "$from to $to: exit status $?"
+    cat "$input" | "$quendral" convert -s 100x30 --from "$from" --to "$to" --threads 4 - - |
+      cat >"piped.$to"
+    same "$from to $to through pipes, four threads" "file.$to" "piped.$to"
+    "$quendral" convert -s 100x30 --layout gst --from "$from" --to "$to" "$input" "gst.$to"
+    "$quendral" convert -s 100x30 --src-layout gst --dst-layout gst --from "$from" --to "$to" \
+      "$input" "gst2.$to"
+    same "$from to $to: --layout gst is both sides'" "gst.$to" "gst2.$to"
+  done
+done <<'CASES'
+nv12-10le40 seven.packed10 p010 i010 nv12 i420
+nv16-10le40 seven.nv16_10le40 p210 i210 nv16 i422
+CASES
+check "nv16-10le40 in 4:2:2" [ "$(stat -c %s file.i210)" -eq $((7 * 100 * 30 * 4)) ]
+"$quendral" preview -s 100x30 --from nv16-10le40 --frame 2 seven.nv16_10le40 nv16.png &&
+  "$quendral" preview -s 100x30 --from p210 --frame 2 file.p210 p210.png &&
+  "$quendral" preview -s 100x30 --from i210 --frame 2 file.i210 i210.png ||
+  fail "4:2:2 previews: exit status $?"
+same "preview of nv16-10le40 and of its P210" nv16.png p210.png
+same "preview of P210 and of I210" p210.png i210.png
+"$quendral" preview -s 100x30 --from i010 --frame 2 file.i010 i010.png
+"$quendral" preview -s 100x30 --frame 2 seven.packed10 packed.png
+same "preview of nv12-10le40 and of its I010" packed.png i010.png
+rm -f file.* piped.* gst.* gst2.* ./*.png named.p010
+
 # --- A file of whole frames in the library's layout that is also whole frames of
 # GStreamer's (its dump of one 64x1 frame is three 80-byte rows, three library frames of
 # one row) is taken as asked, with a note that names --layout gst; nothing is noted where
@@ -278,14 +358,14 @@ refused "a demo directory where a file is" 5 'cannot make the directory hand.pac
 head -c 240 /dev/urandom >both.64x1
 "$quendral" convert -s 64x1 --to nv12 both.64x1 both.nv12 2>note.txt
 check "a file that fits both layouts: exit status $?" [ $? -eq 0 ]
-check "its note" grep -Eq '^quendral: note: both\.64x1 is taken as 3 whole frames of 64x1 packed10, 80-byte rows \(80 bytes each\); it is also 1 whole frame of 64x1 packed10 as GStreamer lays it out, 80-byte rows \(240 bytes each\): if it is a GStreamer dump, pass --layout gst$' \
+check "its note" grep -Eq '^quendral: note: both\.64x1 is taken as 3 whole frames of 64x1 nv12-10le40, 80-byte rows \(80 bytes each\); it is also 1 whole frame of 64x1 nv12-10le40 as GStreamer lays it out, 80-byte rows \(240 bytes each\): if it is a GStreamer dump, pass --src-layout gst$' \
   note.txt
 check "its frames taken as asked" [ "$(stat -c %s both.nv12)" -eq 192 ]
 "$quendral" preview -s 64x1 --frame 2 both.64x1 both.png 2>note.txt
-check "preview: the note" grep -q '^quendral: note: both\.64x1 is taken as 3 whole frames.*pass --layout gst$' note.txt
+check "preview: the note" grep -q '^quendral: note: both\.64x1 is taken as 3 whole frames.*pass --src-layout gst$' note.txt
 head -c 384 /dev/zero >both.p010
 "$quendral" pack -s 64x1 both.p010 both.packed10 2>note.txt
-check "pack: the note" grep -q '^quendral: note: both\.p010 is taken as 3 whole frames of 64x1 p010.*pass --layout gst$' note.txt
+check "pack: the note" grep -q '^quendral: note: both\.p010 is taken as 3 whole frames of 64x1 p010.*pass --src-layout gst$' note.txt
 "$quendral" convert --layout gst -s 64x1 --to nv12 both.64x1 both.nv12 2>note.txt
 check "no note with --layout gst" [ ! -s note.txt ]
 # Six library frames of 6x2 (24 bytes each) are not whole GStreamer frames (30 bytes).
@@ -410,7 +490,7 @@ same "the run that ignored SIGHUP" kept.p010 seven.1.p010
 # makes allocations and thread stacks fail; sanitizer builds reserve too much address space
 # to start under one, and skip those cases.
 refused "a frame larger than the machine's memory" 1 \
-  'a frame of 1000000x1000000 packed10, 1250000-byte rows needs 1875000000000 bytes, more than the [0-9]+ MB of memory' \
+  'a frame of 1000000x1000000 nv12-10le40, 1250000-byte rows needs 1875000000000 bytes, more than the [0-9]+ MB of memory' \
   out.p010 -- bash -c "printf x | exec '$quendral' convert -s 1000000x1000000 --to p010 - out.p010"
 if (ulimit -v 1000000 && "$quendral" --version) >/dev/null 2>&1; then
   refused "empty standard input with a frame too large for the limit" 3 \
@@ -427,6 +507,39 @@ if (ulimit -v 1000000 && "$quendral" --version) >/dev/null 2>&1; then
   rm -f big.packed10
 else
   echo "skipped: the program does not start under an address-space limit (a sanitizer build)"
+fi
+
+# --- ffmpeg reads --to i010 and i420 output as yuv420p10le and yuv420p as it stands (and
+# i210 as yuv422p10le): its own conversion of our P010 (P210, NV12) output equals ours,
+# byte for byte, for odd sizes too, in the tight layout ffmpeg's rawvideo has.
+if command -v ffmpeg >/dev/null 2>&1; then
+  # packed_frame_bytes W H CHROMA_ROWS: a tight packed frame.
+  packed_frame_bytes() {
+    echo $(($2 * (($1 * 10 + 7) / 8) + $3 * ((($1 + 1) / 2 * 20 + 7) / 8)))
+  }
+  while read -r size from chroma_rows ours ffmpeg_ours semi ffmpeg_semi; do
+    w=${size%x*} h=${size#*x}
+    rows=$((chroma_rows == 0 ? (h + 1) / 2 : h))
+    head -c $((3 * $(packed_frame_bytes "$w" "$h" "$rows"))) /dev/urandom >ff.raw
+    name="$size $from: ffmpeg's $ffmpeg_semi to $ffmpeg_ours"
+    "$quendral" convert -s "$size" --from "$from" --layout tight --to "$ours" ff.raw ff.ours &&
+      "$quendral" convert -s "$size" --from "$from" --layout tight --to "$semi" ff.raw ff.semi ||
+      fail "$name: exit status $?"
+    ffmpeg -nostdin -v error -f rawvideo -pix_fmt "$ffmpeg_semi" -s "$size" -i ff.semi \
+      -f rawvideo -pix_fmt "$ffmpeg_ours" -y ff.theirs || fail "$name: ffmpeg failed"
+    same "$name" ff.ours ff.theirs
+  done <<'CASES'
+100x30 nv12-10le40 0 i010 yuv420p10le p010 p010le
+99x29  nv12-10le40 0 i010 yuv420p10le p010 p010le
+100x30 nv12-10le40 0 i420 yuv420p     nv12 nv12
+37x11  nv12-10le40 0 i420 yuv420p     nv12 nv12
+99x29  nv16-10le40 1 i210 yuv422p10le p210 p210le
+CASES
+  rm -f ff.raw ff.ours ff.semi ff.theirs
+elif [ "${CI:-}" = true ]; then
+  fail "ffmpeg is missing; scripts/test.sh installs it"
+else
+  echo "skipped: no ffmpeg, so --to i010 and i420 output is not checked against what it reads"
 fi
 
 # --- Every status that a command returned above is among those its help lists.

@@ -1,7 +1,8 @@
 // The pieces of the quendral program that the end-to-end scripts cannot see into: the
 // packer against the bit-by-bit model, the frame maths, the colour conversion of the
-// previews, the slice workers, the progress line's times, and the outputs and failures
-// against system calls that fail or signals that arrive at the worst moment.
+// previews, the slice workers, the progress line's times, the outputs and failures
+// against system calls that fail or signals that arrive at the worst moment, and convert
+// against a model of its own for every pair, size and layout.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -12,8 +13,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <new>
 #include <random>
 #include <set>
@@ -21,6 +24,7 @@
 #include <system_error>
 #include <vector>
 
+#include "commands.h"
 #include "errors.h"
 #include "frame.h"
 #include "frame_io.h"
@@ -113,18 +117,19 @@ TEST(Pack, P010KeepsTheTenHighBitsOfEachWord) {
 TEST(Pack, UndoesTheLibraryOnFramesWithGaps) {
   std::mt19937 rng(9);
   for (const quendral_cli::FrameSize size :
-       {quendral_cli::FrameSize{64, 8}, {100, 5}, {36, 3}, {1920, 2}}) {
+       {quendral_cli::FrameSize{64, 8}, {100, 5}, {36, 3}, {1920, 2}, {7, 5}}) {
     const FrameLayout packed = quendral_cli::make_layout(
-        Format::kPacked10, size, quendral_cli::row_bytes(Format::kPacked10, size.width) + 3);
+        Format::kNv12_10le40, size,
+        quendral_cli::row_bytes(Format::kNv12_10le40, size.width + 1) + 3);
     const FrameLayout p010 = quendral_cli::make_layout(Format::kP010, size, 2 * size.width + 6);
-    std::vector<uint8_t> in(packed.frame_bytes(), 0), out(p010.frame_bytes());
-    for (int64_t row = 0; row < packed.rows(); ++row) {
-      const std::vector<uint8_t> bytes = qtest::pack(random_samples(size.width, rng));
-      std::copy(bytes.begin(), bytes.end(), in.begin() + row * packed.stride);
-    }
-    quendralxxx(in.data(), out.data(), size.width, size.height, static_cast<int>(packed.stride),
-                static_cast<int>(p010.stride), 0);
-    std::vector<uint8_t> back(packed.frame_bytes(), 0);
+    std::vector<uint8_t> in(packed.frame_bytes, 0), out(p010.frame_bytes);
+    quendral_cli::for_each_row(packed, [&](int, int64_t, int64_t samples, int64_t offset) {
+      const std::vector<uint8_t> bytes =
+          qtest::pack(random_samples(static_cast<int>(samples), rng));
+      std::copy(bytes.begin(), bytes.end(), in.begin() + offset);
+    });
+    quendral_cli::convert_frame(packed, in.data(), p010, out.data());
+    std::vector<uint8_t> back(packed.frame_bytes, 0);
     quendral_cli::pack_p010_frame(out.data(), p010, back.data(), packed);
     EXPECT_EQ(back, in) << size.width << "x" << size.height;
   }
@@ -139,21 +144,21 @@ struct LayoutCase {
 
 TEST(FrameMaths, RowsRowBytesAndFrameBytes) {
   const LayoutCase cases[] = {
-      {Format::kPacked10, 1920, 1080, 0, 1620, 2400, 3888000},
+      {Format::kNv12_10le40, 1920, 1080, 0, 1620, 2400, 3888000},
       {Format::kP010, 1920, 1080, 0, 1620, 3840, 6220800},
       {Format::kNv12, 1920, 1080, 0, 1620, 1920, 3110400},
-      {Format::kPacked10, 1920, 1080, 2432, 1620, 2400, 3939840},
-      {Format::kPacked10, 3, 5, 0, 7, 4, 28},  // ceil(30 / 8) bytes, 7.5 rows truncated
-      {Format::kPacked10, 1, 1, 0, 1, 2, 2},   // one sample spills into a second byte
-      {Format::kPacked10, 4, 2, 0, 3, 5, 15},  // four samples in five bytes
+      {Format::kNv12_10le40, 1920, 1080, 2432, 1620, 2400, 3939840},
+      {Format::kNv12_10le40, 3, 5, 0, 7, 4, 28},  // ceil(30 / 8) bytes, 7.5 rows truncated
+      {Format::kNv12_10le40, 1, 1, 0, 1, 2, 2},   // one sample spills into a second byte
+      {Format::kNv12_10le40, 4, 2, 0, 3, 5, 15},  // four samples in five bytes
       {Format::kP010, 5, 3, 12, 4, 10, 48},
       {Format::kNv12, 7, 2, 0, 3, 7, 21},
   };
   for (const LayoutCase& c : cases) {
     const FrameLayout layout = quendral_cli::make_layout(c.format, {c.width, c.height}, c.stride);
-    EXPECT_EQ(layout.rows(), c.rows) << layout.describe();
-    EXPECT_EQ(layout.row_bytes(), c.row_bytes) << layout.describe();
-    EXPECT_EQ(layout.frame_bytes(), c.frame_bytes) << layout.describe();
+    EXPECT_EQ(layout.plane[0].rows + layout.plane[1].rows, c.rows) << layout.describe();
+    EXPECT_EQ(layout.plane[0].row_bytes, c.row_bytes) << layout.describe();
+    EXPECT_EQ(layout.frame_bytes, c.frame_bytes) << layout.describe();
   }
 }
 
@@ -165,26 +170,26 @@ struct GstreamerCase {
 
 TEST(FrameMaths, GstreamerLayoutsAsGstreamerComputesThem) {
   const GstreamerCase cases[] = {
-      {Format::kPacked10, 853, 481, 1070, 515740, 773610},
+      {Format::kNv12_10le40, 853, 481, 1070, 515740, 773610},
       {Format::kP010, 853, 481, 1708, 823256, 1234884},
       {Format::kNv12, 853, 481, 856, 412592, 618888},
-      {Format::kPacked10, 1366, 768, 1710, 1313280, 1969920},
+      {Format::kNv12_10le40, 1366, 768, 1710, 1313280, 1969920},
       {Format::kP010, 1366, 768, 2732, 2098176, 3147264},
-      {Format::kPacked10, 31, 7, 40, 320, 480},
+      {Format::kNv12_10le40, 31, 7, 40, 320, 480},
       {Format::kP010, 31, 7, 64, 512, 768},
       {Format::kNv12, 31, 7, 32, 256, 384},
-      {Format::kPacked10, 5, 3, 10, 40, 60},
-      {Format::kPacked10, 1, 1, 5, 10, 15},
+      {Format::kNv12_10le40, 5, 3, 10, 40, 60},
+      {Format::kNv12_10le40, 1, 1, 5, 10, 15},
       {Format::kNv12, 1, 1, 4, 8, 12},
   };
   for (const GstreamerCase& c : cases) {
     const FrameLayout layout = quendral_cli::make_layout(
         c.format, {c.width, c.height}, 0, "--stride", quendral_cli::Layout::kGstreamer);
-    EXPECT_EQ(layout.stride, c.stride) << layout.describe();
-    EXPECT_EQ(layout.chroma_offset(), c.chroma_offset) << layout.describe();
-    EXPECT_EQ(layout.frame_bytes(), c.frame_bytes) << layout.describe();
-    EXPECT_EQ(layout.chroma_rows(), (c.height + 1) / 2) << layout.describe();
-    EXPECT_EQ(layout.chroma_width(), (c.width + 1) / 2 * 2) << layout.describe();
+    EXPECT_EQ(layout.stride(), c.stride) << layout.describe();
+    EXPECT_EQ(layout.plane[1].offset, c.chroma_offset) << layout.describe();
+    EXPECT_EQ(layout.frame_bytes, c.frame_bytes) << layout.describe();
+    EXPECT_EQ(layout.plane[1].sample_rows, (c.height + 1) / 2) << layout.describe();
+    EXPECT_EQ(layout.plane[1].samples, (c.width + 1) / 2 * 2) << layout.describe();
   }
   // The chroma row of an odd width is a sample longer than its luma row, and so is the
   // shortest stride.
@@ -206,8 +211,8 @@ TEST(FrameMaths, RefusesStridesThatCannotDescribeAFrame) {
     }
     return 0;
   };
-  EXPECT_EQ(status_of(Format::kPacked10, 64, 79), quendral_cli::kExitGeometry);  // short by 1
-  EXPECT_EQ(status_of(Format::kPacked10, 64, 80), 0);
+  EXPECT_EQ(status_of(Format::kNv12_10le40, 64, 79), quendral_cli::kExitGeometry);  // short by 1
+  EXPECT_EQ(status_of(Format::kNv12_10le40, 64, 80), 0);
   EXPECT_EQ(status_of(Format::kP010, 64, 127), quendral_cli::kExitGeometry);
   EXPECT_EQ(status_of(Format::kNv12, 64, -64), quendral_cli::kExitGeometry);
   EXPECT_EQ(status_of(Format::kNv12, 64, int64_t{1} << 31), quendral_cli::kExitGeometry);
@@ -227,21 +232,15 @@ TEST(FrameMaths, ParsesSizes) {
 
 // The preview of the built-in frame, through the library as the demo does it.
 std::vector<uint8_t> preview_of_test_frame(Format format, int width, int height) {
-  const FrameLayout packed = quendral_cli::make_layout(Format::kPacked10, {width, height});
+  const FrameLayout packed = quendral_cli::make_layout(Format::kNv12_10le40, {width, height});
   const FrameLayout out = quendral_cli::make_layout(format, {width, height});
   const std::vector<uint16_t> samples = quendral_cli::make_test_frame(width, height);
-  std::vector<uint8_t> in(packed.frame_bytes()), converted(out.frame_bytes());
-  for (int64_t row = 0; row < packed.rows(); ++row) {
+  std::vector<uint8_t> in(packed.frame_bytes), converted(out.frame_bytes);
+  for (int64_t row = 0; row < quendral_cli::frame_rows(height); ++row) {
     quendral_cli::pack_samples_row(samples.data() + row * width, width,
-                                   in.data() + row * packed.stride);
+                                   in.data() + row * packed.stride());
   }
-  if (format == Format::kP010) {
-    quendralxxx(in.data(), converted.data(), width, height, static_cast<int>(packed.stride),
-                static_cast<int>(out.stride), 0);
-  } else {
-    quendralxxx7402(in.data(), converted.data(), width, height, static_cast<int>(packed.stride),
-                    static_cast<int>(out.stride), 0);
-  }
+  quendral_cli::convert_frame(packed, in.data(), out, converted.data());
   return quendral_cli::frame_to_rgb(converted.data(), out);
 }
 
@@ -297,7 +296,7 @@ TEST(Preview, ChromaIsInterpolatedBetweenPairs) {
 TEST(Preview, AnOddWidthInGstreamersLayoutHasItsOwnLastChromaPair) {
   const FrameLayout nv12 = quendral_cli::make_layout(Format::kNv12, {3, 1}, 0, "--stride",
                                                      quendral_cli::Layout::kGstreamer);
-  ASSERT_EQ(nv12.stride, 4);
+  ASSERT_EQ(nv12.stride(), 4);
   std::vector<uint8_t> frame = {128, 128, 128, 0,     // luma: mid grey
                                 0,   0,   0,   0,     // padding row
                                 128, 128, 128, 200};  // pair 0 neutral, pair 1 Cr raised
@@ -307,19 +306,19 @@ TEST(Preview, AnOddWidthInGstreamersLayoutHasItsOwnLastChromaPair) {
 }
 
 TEST(SliceWorkers, RunEverySliceOnceAndReturnOnlyWhenAllAreDone) {
-  const std::vector<std::pair<int, std::multiset<int>>> cases = {
-      {1, {0}}, {2, {1, 2}}, {4, {3, 4, 5, 6}}};
-  for (const auto& [slices, parts] : cases) {
+  for (const int slices : {1, 2, 4}) {
     quendral_cli::SliceWorkers workers(slices);
+    std::multiset<std::pair<int, int>> expected;
+    for (int slice = 0; slice < slices; ++slice) expected.insert({slice, slices});
     for (int frame = 0; frame < 500; ++frame) {
       std::mutex mutex;
-      std::multiset<int> seen;
-      workers.run([&](int part) {
+      std::multiset<std::pair<int, int>> seen;
+      workers.run([&](int slice, int count) {
         std::lock_guard<std::mutex> lock(mutex);
-        seen.insert(part);
+        seen.insert({slice, count});
       });
       std::lock_guard<std::mutex> lock(mutex);
-      ASSERT_EQ(seen, parts) << slices << " slices, frame " << frame;
+      ASSERT_EQ(seen, expected) << slices << " slices, frame " << frame;
     }
   }
 }
@@ -452,6 +451,211 @@ TEST_F(RunReportingFailuresTest, ReportsWhateverACommandThrowsAndRemovesItsTempo
     EXPECT_EQ(stderr_capture.text(), c.message);
     EXPECT_EQ(status, c.status) << c.message;
     EXPECT_EQ(entries(), std::vector<std::string>{}) << c.message;
+  }
+}
+
+// --- convert against a model of its own: every pair the library converts, odd and even
+// sizes, each layout on each side, strides given and not, one slice and four.
+
+enum class Kind { kPacked, k16Msb, k16Lsb, k8 };
+struct ModelFormat {
+  Format format;
+  Kind kind;
+  bool planar, chroma_422;
+};
+constexpr ModelFormat kModelFormats[] = {
+    {Format::kNv12_10le40, Kind::kPacked, false, false},
+    {Format::kNv16_10le40, Kind::kPacked, false, true},
+    {Format::kP010, Kind::k16Msb, false, false},
+    {Format::kP210, Kind::k16Msb, false, true},
+    {Format::kI010, Kind::k16Lsb, true, false},
+    {Format::kI210, Kind::k16Lsb, true, true},
+    {Format::kNv12, Kind::k8, false, false},
+    {Format::kNv16, Kind::k8, false, true},
+    {Format::kI420, Kind::k8, true, false},
+    {Format::kI422, Kind::k8, true, true},
+};
+
+const ModelFormat& model_format(Format format) {
+  for (const ModelFormat& f : kModelFormats) {
+    if (f.format == format) return f;
+  }
+  abort();
+}
+
+int64_t model_row_bytes(Kind kind, int64_t samples) {
+  if (kind == Kind::kPacked) return (samples * 10 + 7) / 8;
+  return kind == Kind::k8 ? samples : 2 * samples;
+}
+
+struct ModelPlane {
+  int64_t offset, stride, rows, samples;  // rows and samples: those that hold samples
+};
+struct ModelFrame {
+  std::vector<ModelPlane> planes;
+  int64_t bytes = 0;
+};
+
+// Where a frame's rows are, from the layouts as the help describes them. `stride`: every
+// plane's, 0 for the layout's own.
+ModelFrame model_frame(const ModelFormat& f, quendral_cli::Layout layout, int w, int h,
+                       int64_t stride) {
+  using quendral_cli::Layout;
+  ModelFrame m;
+  if (layout == Layout::kLibrary && (w % 2 || h % 2)) {
+    const int64_t s = stride ? stride : model_row_bytes(f.kind, w);
+    m.planes = {{0, s, h, w}, {h * s, s, h / 2, w}};
+    m.bytes = (h + h / 2) * s;
+    return m;
+  }
+  const int64_t pairs = (w + 1) / 2, chroma_rows = f.chroma_422 ? h : (h + 1) / 2;
+  std::vector<std::pair<int64_t, int64_t>> shapes = {{h, w}};  // rows, samples
+  for (int p = 0; p < (f.planar ? 2 : 1); ++p) {
+    shapes.push_back({chroma_rows, f.planar ? pairs : 2 * pairs});
+  }
+  for (size_t p = 0; p < shapes.size(); ++p) {
+    const auto [rows, samples] = shapes[p];
+    int64_t s = model_row_bytes(f.kind, samples), reserved = rows;
+    if (layout == Layout::kGstreamer) {
+      s = f.kind == Kind::kPacked ? (samples + 3) / 4 * 5 : (s + 3) / 4 * 4;
+      // 4:2:0 luma padded to even rows, and every plane of I210.
+      const bool i210 = f.kind == Kind::k16Lsb && f.planar && f.chroma_422;
+      if (i210 || (p == 0 && !f.chroma_422)) reserved = (rows + 1) / 2 * 2;
+    }
+    if (stride) s = stride;
+    m.planes.push_back({m.bytes, s, rows, samples});
+    m.bytes += reserved * s;
+  }
+  return m;
+}
+
+// The frame `in` of `from` converted sample by sample into `to`; gaps stay zero.
+std::vector<uint8_t> model_convert(const uint8_t* in, const ModelFormat& from,
+                                   const ModelFrame& src, const ModelFormat& to,
+                                   const ModelFrame& dst) {
+  std::vector<uint8_t> out(dst.bytes, 0);
+  for (size_t p = 0; p < src.planes.size(); ++p) {
+    const ModelPlane& plane = src.planes[p];
+    for (int64_t r = 0; r < plane.rows; ++r) {
+      for (int64_t k = 0; k < plane.samples; ++k) {
+        const unsigned v = qtest::read_sample(in + plane.offset + r * plane.stride, k);
+        // Chroma sample k of a semi-planar row: U of pair k / 2, or its V.
+        const size_t out_plane = p == 0 || !to.planar ? p : 1 + k % 2;
+        const int64_t out_k = p == 0 || !to.planar ? k : k / 2;
+        const ModelPlane& o = dst.planes[out_plane];
+        uint8_t* at = out.data() + o.offset + r * o.stride;
+        const unsigned word = to.kind == Kind::k16Msb ? v << 6 : v;
+        if (to.kind == Kind::k8) {
+          at[out_k] = static_cast<uint8_t>(v >> 2);
+        } else {
+          at[2 * out_k] = static_cast<uint8_t>(word);
+          at[2 * out_k + 1] = static_cast<uint8_t>(word >> 8);
+        }
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<uint8_t> read_file(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (FILE* file = fopen(path.c_str(), "rb")) {
+    int c;
+    while ((c = fgetc(file)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+    fclose(file);
+  }
+  return bytes;
+}
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* file = fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), file);
+  fclose(file);
+}
+
+int64_t widest_row(const ModelFormat& f, const ModelFrame& m) {
+  int64_t widest = 0;
+  for (const ModelPlane& p : m.planes) widest = std::max(widest, model_row_bytes(f.kind, p.samples));
+  return widest;
+}
+
+using ConvertTest = ScratchDirectory;
+
+TEST_F(ConvertTest, EveryPairAndLayoutMatchesTheModel) {
+  using quendral_cli::Layout;
+  const std::pair<Format, std::vector<Format>> pairs[] = {
+      {Format::kNv12_10le40, {Format::kP010, Format::kI010, Format::kNv12, Format::kI420}},
+      {Format::kNv16_10le40, {Format::kP210, Format::kI210, Format::kNv16, Format::kI422}},
+  };
+  const quendral_cli::FrameSize sizes[] = {{8, 4}, {7, 5}, {13, 3}, {1, 1}, {6, 7}, {2, 1}};
+  const auto layouts_of = [](Format format) {
+    std::vector<Layout> layouts = {Layout::kTight, Layout::kGstreamer};
+    if (quendral_cli::has_library_layout(format)) layouts.push_back(Layout::kLibrary);
+    return layouts;
+  };
+  std::mt19937 rng(21);
+  for (const auto& [from, outputs] : pairs) {
+    for (const Format to : outputs) {
+      for (const quendral_cli::FrameSize size : sizes) {
+        for (const Layout src_layout : layouts_of(from)) {
+          for (const Layout dst_layout : layouts_of(to)) {
+            for (const bool strides : {false, true}) {
+              const ModelFormat& f = model_format(from);
+              const ModelFormat& t = model_format(to);
+              const bool odd = size.width % 2 || size.height % 2;
+              quendral_cli::ConvertOptions options;
+              options.input = path("in.raw");
+              options.output = path("out.raw");
+              options.size = size;
+              options.from = from;
+              options.from_given = true;
+              options.to = to;
+              options.src_layout = src_layout;
+              options.dst_layout = dst_layout;
+              options.quiet = true;
+              options.threads = size.height == 7 ? 4 : 1;
+              const std::string name =
+                  std::string(quendral_cli::format_name(from)) + " " +
+                  quendral_cli::layout_name(src_layout) + " to " + quendral_cli::format_name(to) +
+                  " " + quendral_cli::layout_name(dst_layout) + ", " +
+                  std::to_string(size.width) + "x" + std::to_string(size.height) +
+                  (strides ? ", strides given" : "");
+              if (odd && (src_layout == Layout::kLibrary) != (dst_layout == Layout::kLibrary)) {
+                // The library layout of an odd size holds less chroma than the others.
+                qtest::StderrCapture quiet;
+                EXPECT_EQ(quendral_cli::run_reporting_failures(
+                              [&] { return quendral_cli::run_convert(options); }),
+                          quendral_cli::kExitUsage)
+                    << name;
+                continue;
+              }
+              ModelFrame src = model_frame(f, src_layout, size.width, size.height, 0);
+              ModelFrame dst = model_frame(t, dst_layout, size.width, size.height, 0);
+              if (strides) {
+                options.src_stride = widest_row(f, src) + 3;
+                options.dst_stride = widest_row(t, dst) + 5;
+                src = model_frame(f, src_layout, size.width, size.height, options.src_stride);
+                dst = model_frame(t, dst_layout, size.width, size.height, options.dst_stride);
+              }
+              std::vector<uint8_t> in(2 * src.bytes);
+              for (uint8_t& byte : in) byte = static_cast<uint8_t>(rng());
+              write_file(options.input, in);
+              std::vector<uint8_t> expected = model_convert(in.data(), f, src, t, dst);
+              const std::vector<uint8_t> second =
+                  model_convert(in.data() + src.bytes, f, src, t, dst);
+              expected.insert(expected.end(), second.begin(), second.end());
+              qtest::StderrCapture notes;  // frames that fit another layout too are noted
+              EXPECT_EQ(quendral_cli::run_reporting_failures(
+                            [&] { return quendral_cli::run_convert(options); }),
+                        0)
+                  << name;
+              EXPECT_EQ(read_file(options.output), expected) << name;
+            }
+          }
+        }
+      }
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include <stdint.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -36,16 +37,16 @@ void stream_frames(const StreamOptions& options, const FrameLayout& from, const 
   std::vector<uint8_t> out = frame_buffer(to);
   const FileId input_id = input.id();
   OutputFile output(options.output, &input_id);
-  Progress progress(options.quiet, frames, from.frame_bytes());
+  Progress progress(options.quiet, frames, from.frame_bytes);
   int64_t done = 0;
   while (!frames || done < *frames) {
-    const int64_t got = input.read(in.data(), from.frame_bytes());
-    if (got < from.frame_bytes()) {
+    const int64_t got = input.read(in.data(), from.frame_bytes);
+    if (got < from.frame_bytes) {
       if (got == 0 && !frames && done > 0) break;  // a pipe that ended on a frame boundary
       throw frame_count_failure(input.name(), done, got, from, frames, /*offers_frames=*/true);
     }
     conversion(in.data(), out.data());
-    output.write(out.data(), to.frame_bytes());
+    output.write(out.data(), to.frame_bytes);
     ++done;
     progress.frame_done();
   }
@@ -53,31 +54,73 @@ void stream_frames(const StreamOptions& options, const FrameLayout& from, const 
   progress.finish();
 }
 
+Layout layout_of(const std::optional<Layout>& given, Format format) {
+  return given ? *given : default_layout(format);
+}
+
+FrameLayout source_layout(const StreamOptions& options) {
+  return make_layout(options.from, options.size, options.src_stride, "--src-stride",
+                     layout_of(options.src_layout, options.from), "--src-layout");
+}
+
+FrameLayout destination_layout(const StreamOptions& options, Format to) {
+  return make_layout(to, options.size, options.dst_stride, "--dst-stride",
+                     layout_of(options.dst_layout, to), "--dst-layout");
+}
+
 }  // namespace
 
-void convert_frame_slice(uint8_t* packed, const FrameLayout& from, uint8_t* out,
-                         const FrameLayout& to, int part) {
-  const int src_stride = static_cast<int>(from.stride), dst_stride = static_cast<int>(to.stride);
-  const bool p010 = to.format == Format::kP010;
-  if (from.layout == Layout::kLibrary) {
-    (p010 ? quendralxxx : quendralxxx7402)(packed, out, from.width, from.height, src_stride,
-                                           dst_stride, part);
+void check_input_name(const StreamOptions& options, const char* command) {
+  if (options.from_given) return;
+  const std::optional<std::string> suffix = suffix_against(options.input, options.from);
+  if (!suffix) return;
+  throw Failure(kExitUsage, options.input + " is named as " + suffix->substr(1) + ", but " +
+                                command + " reads " + format_name(options.from) +
+                                " unless told otherwise: give --from with the format it holds"
+                                " (--from " + format_name(options.from) + " reads it as " +
+                                format_name(options.from) + " all the same)");
+}
+
+void check_output(const std::string& output) {
+  if (output == "-" && isatty(STDOUT_FILENO)) {
+    throw Failure(kExitUsage,
+                  "standard output is a terminal: give an OUTPUT file, or redirect it to one "
+                  "or into a pipe");
+  }
+}
+
+void check_conversion(const FrameLayout& from, const FrameLayout& to) {
+  quendral_image src{}, dst{};
+  src.format = static_cast<quendral_format>(from.format);
+  dst.format = static_cast<quendral_format>(to.format);
+  // The pair is checked before the planes, which these images do not have.
+  if (quendral_convert(&src, &dst, 0, 1, 0) == QUENDRAL_ERROR_FORMAT) {
+    throw Failure(kExitUsage, std::string("the library does not convert ") +
+                                  format_name(from.format) + " into " + format_name(to.format) +
+                                  ": nv12-10le40 goes into p010, i010, nv12 or i420, "
+                                  "nv16-10le40 into p210, i210, nv16 or i422");
+  }
+  if (from.partial_chroma() != to.partial_chroma()) {
+    throw Failure(kExitUsage,
+                  "the library layout of an odd size (" + std::to_string(from.width) + "x" +
+                      std::to_string(from.height) +
+                      ") has H + H/2 rows of W samples, less chroma than the tight and gst "
+                      "layouts: give --src-layout and --dst-layout the same layout, or "
+                      "--layout for both");
+  }
+}
+
+void convert_frame(const FrameLayout& from, uint8_t* in, const FrameLayout& to, uint8_t* out,
+                   int slice, int slices) {
+  if (from.partial_chroma()) {
+    // Halves are parts 1 and 2, quarters 3 to 6.
+    const int part = slices == 1 ? 0 : slices == 2 ? 1 + slice : 3 + slice;
+    (to.format == Format::kP010 ? quendralxxx : quendralxxx7402)(
+        in, out, from.width, from.height, static_cast<int>(from.stride()),
+        static_cast<int>(to.stride()), part);
     return;
   }
-  // GStreamer's layout: separate planes, ceil(H / 2) chroma rows of 2 ceil(W / 2) samples.
-  const int slices = part == 0 ? 1 : part <= 2 ? 2 : 4;
-  const int slice = part == 0 ? 0 : part <= 2 ? part - 1 : part - 3;
-  quendral_image src, dst;
-  quendral_image_fill(&src, QUENDRAL_NV12_10LE40, from.width, from.height, packed,
-                      QUENDRAL_LAYOUT_GSTREAMER);
-  quendral_image_fill(&dst, p010 ? QUENDRAL_P010 : QUENDRAL_NV12, to.width, to.height, out,
-                      QUENDRAL_LAYOUT_GSTREAMER);
-  for (int plane = 0; plane < 2; ++plane) {
-    src.data[plane] = packed + (plane == 0 ? 0 : from.chroma_offset());
-    src.stride[plane] = src_stride;
-    dst.data[plane] = out + (plane == 0 ? 0 : to.chroma_offset());
-    dst.stride[plane] = dst_stride;
-  }
+  const quendral_image src = from.image(in), dst = to.image(out);
   const int status = quendral_convert(&src, &dst, slice, slices, 0);
   if (status != QUENDRAL_OK) {
     throw Failure(kExitFailed, std::string("the library refused the frame: ") +
@@ -86,58 +129,70 @@ void convert_frame_slice(uint8_t* packed, const FrameLayout& from, uint8_t* out,
 }
 
 int run_convert(const ConvertOptions& options) {
-  const FrameLayout from = make_layout(Format::kPacked10, options.size, options.src_stride,
-                                       "--src-stride", options.layout);
-  const FrameLayout to =
-      make_layout(options.to, options.size, options.dst_stride, "--dst-stride", options.layout);
+  const FrameLayout from = source_layout(options);
+  const FrameLayout to = destination_layout(options, options.to);
+  check_conversion(from, to);
+  check_input_name(options, "convert");
+  check_output(options.output);
   SliceWorkers workers(options.threads);
   stream_frames(options, from, to, [&](uint8_t* in, uint8_t* out) {
-    workers.run([&](int part) { convert_frame_slice(in, from, out, to, part); });
+    workers.run([&](int slice, int slices) { convert_frame(from, in, to, out, slice, slices); });
   });
   return kExitOk;
 }
 
 int run_pack(const PackOptions& options) {
-  const FrameLayout from =
-      make_layout(options.from, options.size, options.src_stride, "--src-stride", options.layout);
-  const FrameLayout to = make_layout(Format::kPacked10, options.size, options.dst_stride,
-                                     "--dst-stride", options.layout);
+  const FrameLayout from = source_layout(options);
+  const FrameLayout to = destination_layout(options, Format::kNv12_10le40);
+  if (from.partial_chroma() != to.partial_chroma()) {
+    throw Failure(kExitUsage,
+                  "the library layout of an odd size has H + H/2 rows of W samples, less "
+                  "chroma than the tight and gst layouts: give both sides the same layout");
+  }
+  check_input_name(options, "pack");
+  check_output(options.output);
   stream_frames(options, from, to,
                 [&](uint8_t* in, uint8_t* out) { pack_p010_frame(in, from, out, to); });
   return kExitOk;
 }
 
 int run_preview(const PreviewOptions& options) {
+  const FrameLayout layout = source_layout(options);
+  check_input_name(options, "preview");
+  check_output(options.output);
   InputFile input(options.input);
-  const FrameLayout layout =
-      make_layout(options.format, options.size, options.src_stride, "--src-stride", options.layout);
   // A file that is not whole frames of this size is refused, as convert refuses it.
   plan_frames(input, layout, std::nullopt, /*offers_frames=*/false);
   // Frame K starts K frames in. A K whose offset does not even fit in 64 bits is beyond
   // any input: skipping as far as possible then reaches its end, which counts its frames.
-  const bool reachable = options.frame <= INT64_MAX / layout.frame_bytes() - 1;
-  const int64_t offset = reachable ? options.frame * layout.frame_bytes() : INT64_MAX;
+  const bool reachable = options.frame <= INT64_MAX / layout.frame_bytes - 1;
+  const int64_t offset = reachable ? options.frame * layout.frame_bytes : INT64_MAX;
   const int64_t skipped = input.skip(offset);
   int64_t got = 0;
   std::vector<uint8_t> frame;
   if (skipped == offset && input.has_data()) {
     frame = frame_buffer(layout);
-    got = input.read(frame.data(), layout.frame_bytes());
+    got = input.read(frame.data(), layout.frame_bytes);
   }
-  if (got < layout.frame_bytes()) {
-    const int64_t whole = (skipped + got) / layout.frame_bytes();
+  if (got < layout.frame_bytes) {
+    const int64_t whole = (skipped + got) / layout.frame_bytes;
     throw Failure(kExitGeometry, input.name() + " holds " + whole_frames_text(whole) +
                                      of_layout_text(layout) + ": there is no frame " +
                                      std::to_string(options.frame) + " (counted from 0)");
   }
   const uint8_t* picture = frame.data();
   FrameLayout picture_layout = layout;
-  std::vector<uint8_t> p010;
-  if (layout.format == Format::kPacked10) {
-    picture_layout = make_layout(Format::kP010, options.size, 0, "--stride", options.layout);
-    p010 = frame_buffer(picture_layout);
-    convert_frame_slice(frame.data(), layout, p010.data(), picture_layout, 0);
-    picture = p010.data();
+  std::vector<uint8_t> words;
+  if (is_packed(layout.format)) {
+    // Packed frames are shown from their 16-bit words, in the library's layout where they
+    // came in it.
+    const Format format = is_422(layout.format) ? Format::kP210 : Format::kP010;
+    picture_layout = make_layout(format, options.size, 0, "--src-stride",
+                                 layout.layout == Layout::kLibrary ? Layout::kLibrary
+                                                                   : Layout::kTight);
+    words = frame_buffer(picture_layout);
+    convert_frame(layout, frame.data(), picture_layout, words.data());
+    picture = words.data();
   }
   const std::vector<uint8_t> png =
       encode_png(frame_to_rgb(picture, picture_layout), layout.width, layout.height);

@@ -12,12 +12,14 @@
 
 namespace quendral_cli {
 
-// What convert and pack share: frames streamed from INPUT to OUTPUT.
+// What convert, pack and preview share: frames read from INPUT, written to OUTPUT.
 struct StreamOptions {
   std::string input, output;  // "-": standard input, standard output
   FrameSize size;
-  Layout layout = Layout::kLibrary;  // of the input and the output
-  int64_t src_stride = 0;            // 0: the layout's default
+  Format from = Format::kNv12_10le40;
+  bool from_given = false;  // --from: the input's name is not looked at
+  std::optional<Layout> src_layout, dst_layout;  // unset: the format's default
+  int64_t src_stride = 0;                        // 0: the layout's default
   int64_t dst_stride = 0;
   std::optional<int64_t> frames;  // the first N frames; unset: every frame
   bool quiet = false;
@@ -29,18 +31,14 @@ struct ConvertOptions : StreamOptions {
 };
 int run_convert(const ConvertOptions& options);
 
+// Reads p010, writes nv12-10le40.
 struct PackOptions : StreamOptions {
-  Format from = Format::kP010;
+  PackOptions() { from = Format::kP010; }
 };
 int run_pack(const PackOptions& options);
 
-struct PreviewOptions {
-  std::string input, output;
-  FrameSize size;
-  Format format = Format::kPacked10;
-  Layout layout = Layout::kLibrary;
-  int64_t src_stride = 0;  // 0: the layout's default
-  int64_t frame = 0;       // counted from 0
+struct PreviewOptions : StreamOptions {
+  int64_t frame = 0;  // counted from 0
 };
 int run_preview(const PreviewOptions& options);
 
@@ -49,11 +47,18 @@ struct DemoOptions {
 };
 int run_demo(const DemoOptions& options);
 
-// Converts one packed10 frame of `from` into `to` (P010 or NV12, the same layout kind), as
-// slice `part` (0 for the whole frame, 1 and 2 halves, 3 to 6 quarters): one library call
-// in the library's layout, its plane function in GStreamer's.
-void convert_frame_slice(uint8_t* packed, const FrameLayout& from, uint8_t* out,
-                         const FrameLayout& to, int part);
+// Converts slice `slice` of `slices` of the frame `in` of `from` into `out` of `to`: one
+// quendral_convert call, or, for the library layout of an odd size on both sides, one
+// call of the drop-in's function. Throws the library's refusal.
+void convert_frame(const FrameLayout& from, uint8_t* in, const FrameLayout& to, uint8_t* out,
+                   int slice = 0, int slices = 1);
+
+// The refusals that come before any file is opened: a pair the library does not convert,
+// layouts that cannot describe the same frame, an input named as another format than
+// `from` (unless --from was given), binary output to a terminal.
+void check_conversion(const FrameLayout& from, const FrameLayout& to);
+void check_input_name(const StreamOptions& options, const char* command);
+void check_output(const std::string& output);
 
 }  // namespace quendral_cli
 

@@ -50,35 +50,36 @@ Speed measure(std::vector<uint8_t>& packed, const FrameLayout& from, std::vector
   int64_t frames = 0;
   double seconds = 0;
   do {
-    convert_frame_slice(packed.data(), from, out.data(), to, 0);
+    convert_frame(from, packed.data(), to, out.data());
     ++frames;
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
   } while (frames < 3 || seconds < 0.33);
-  return {frames, frames / seconds, frames * to.frame_bytes() / seconds / 1e9};
+  return {frames, frames / seconds, frames * to.frame_bytes / seconds / 1e9};
 }
 
 }  // namespace
 
 int run_demo(const DemoOptions& options) {
-  const FrameLayout packed_layout = make_layout(Format::kPacked10, kDemoSize);
+  const FrameLayout packed_layout = make_layout(Format::kNv12_10le40, kDemoSize);
   const FrameLayout p010_layout = make_layout(Format::kP010, kDemoSize);
   const FrameLayout nv12_layout = make_layout(Format::kNv12, kDemoSize);
 
   const std::vector<uint16_t> samples = make_test_frame(kDemoSize.width, kDemoSize.height);
   std::vector<uint8_t> packed = frame_buffer(packed_layout);
-  for (int64_t row = 0; row < packed_layout.rows(); ++row) {
+  // An even size in the library's layout: the frame's rows follow each other at one stride.
+  for (int64_t row = 0; row < packed_layout.frame_bytes / packed_layout.stride(); ++row) {
     pack_samples_row(samples.data() + row * kDemoSize.width, kDemoSize.width,
-                     packed.data() + row * packed_layout.stride);
+                     packed.data() + row * packed_layout.stride());
   }
   std::vector<uint8_t> p010 = frame_buffer(p010_layout);
   std::vector<uint8_t> nv12 = frame_buffer(nv12_layout);
-  convert_frame_slice(packed.data(), packed_layout, p010.data(), p010_layout, 0);
-  convert_frame_slice(packed.data(), packed_layout, nv12.data(), nv12_layout, 0);
+  convert_frame(packed_layout, packed.data(), p010_layout, p010.data());
+  convert_frame(packed_layout, packed.data(), nv12_layout, nv12.data());
 
   // Every sample against the frame it came from, then the packed frame back from P010.
   bool exact16 = true, exact8 = true;
   for (size_t k = 0; k < samples.size(); ++k) {
-    exact16 = exact16 && p010_word(p010.data(), k) == static_cast<unsigned>(samples[k]) << 6;
+    exact16 = exact16 && word_at(p010.data(), k) == static_cast<unsigned>(samples[k]) << 6;
     exact8 = exact8 && nv12[k] == samples[k] >> 2;
   }
   std::vector<uint8_t> repacked = frame_buffer(packed_layout);

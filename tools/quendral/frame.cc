@@ -1,5 +1,6 @@
 #include "frame.h"
 
+#include <ctype.h>
 #include <limits.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -13,19 +14,94 @@
 
 namespace quendral_cli {
 
-const char* format_name(Format format) {
-  switch (format) {
-    case Format::kPacked10:
-      return "packed10";
-    case Format::kP010:
-      return "p010";
-    case Format::kNv12:
-      return "nv12";
-  }
-  return "?";
+namespace {
+
+struct FormatEntry {
+  Format format;
+  const char* name;
+  int sample_bytes;  // 0: packed
+  bool planar, chroma_422;
+};
+
+constexpr FormatEntry kFormatTable[] = {
+    {Format::kNv12_10le40, "nv12-10le40", 0, false, false},
+    {Format::kNv16_10le40, "nv16-10le40", 0, false, true},
+    {Format::kP010, "p010", 2, false, false},
+    {Format::kP210, "p210", 2, false, true},
+    {Format::kI010, "i010", 2, true, false},
+    {Format::kI210, "i210", 2, true, true},
+    {Format::kNv12, "nv12", 1, false, false},
+    {Format::kNv16, "nv16", 1, false, true},
+    {Format::kI420, "i420", 1, true, false},
+    {Format::kI422, "i422", 1, true, true},
+};
+
+const FormatEntry& entry(Format format) {
+  return kFormatTable[static_cast<int>(format) - static_cast<int>(Format::kNv12_10le40)];
 }
 
-const char* layout_name(Layout layout) { return layout == Layout::kGstreamer ? "gst" : "library"; }
+std::string lower_case(std::string text) {
+  for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+const char* format_name(Format format) { return entry(format).name; }
+
+std::optional<Format> format_named(const std::string& name) {
+  for (const FormatEntry& e : kFormatTable) {
+    if (lower_case(name) == e.name) return e.format;
+  }
+  return std::nullopt;
+}
+
+bool is_packed(Format format) { return entry(format).sample_bytes == 0; }
+bool is_planar(Format format) { return entry(format).planar; }
+bool is_422(Format format) { return entry(format).chroma_422; }
+int sample_bytes(Format format) { return entry(format).sample_bytes; }
+
+std::optional<std::string> suffix_against(const std::string& path, Format format) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
+  const std::string suffix = lower_case(path.substr(dot));
+  std::string name = suffix.substr(1);
+  if (name == "packed10") {
+    if (is_packed(format)) return std::nullopt;
+    return suffix;
+  }
+  if (name == "nv12_10le40" || name == "nv16_10le40") name[4] = '-';
+  const std::optional<Format> named = format_named(name);
+  if (!named || *named == format) return std::nullopt;
+  return suffix;
+}
+
+const char* layout_name(Layout layout) {
+  switch (layout) {
+    case Layout::kTight:
+      return "tight";
+    case Layout::kGstreamer:
+      return "gst";
+    case Layout::kLibrary:
+      break;
+  }
+  return "library";
+}
+
+std::optional<Layout> layout_named(const std::string& name) {
+  for (const Layout layout : {Layout::kTight, Layout::kGstreamer, Layout::kLibrary}) {
+    if (lower_case(name) == layout_name(layout)) return layout;
+  }
+  return std::nullopt;
+}
+
+bool has_library_layout(Format format) {
+  return format == Format::kNv12_10le40 || format == Format::kP010 || format == Format::kNv12;
+}
+
+Layout default_layout(Format format) {
+  return has_library_layout(format) ? Layout::kLibrary : Layout::kTight;
+}
 
 namespace {
 
@@ -55,71 +131,134 @@ std::optional<FrameSize> parse_frame_size(const std::string& text) {
 
 int64_t frame_rows(int height) { return static_cast<int64_t>(height) + height / 2; }
 
-int64_t row_bytes(Format format, int64_t width) {
-  switch (format) {
-    case Format::kPacked10:
-      return (width * 10 + 7) / 8;
-    case Format::kP010:
-      return width * 2;
-    case Format::kNv12:
-      return width;
+int64_t row_bytes(Format format, int64_t samples) {
+  const int bytes = sample_bytes(format);
+  return bytes == 0 ? (samples * 10 + 7) / 8 : samples * bytes;
+}
+
+quendral_image FrameLayout::image(uint8_t* base) const {
+  quendral_image image{};
+  image.format = static_cast<quendral_format>(format);
+  image.width = width;
+  image.height = height;
+  for (int p = 0; p < planes; ++p) {
+    image.data[p] = base + plane[p].offset;
+    image.stride[p] = static_cast<ptrdiff_t>(plane[p].stride);
   }
-  return 0;
-}
-
-int64_t FrameLayout::chroma_first_row() const {
-  return layout == Layout::kGstreamer ? (static_cast<int64_t>(height) + 1) / 2 * 2 : height;
-}
-
-int64_t FrameLayout::chroma_rows() const {
-  return layout == Layout::kGstreamer ? (static_cast<int64_t>(height) + 1) / 2 : height / 2;
-}
-
-int64_t FrameLayout::chroma_width() const {
-  // An odd width's last pair in GStreamer's layout: one more sample than the luma row.
-  return layout == Layout::kGstreamer && width % 2 == 1 ? int64_t{width} + 1 : width;
+  return image;
 }
 
 std::string FrameLayout::describe() const {
-  return std::to_string(width) + "x" + std::to_string(height) + " " + format_name(format) +
-         (layout == Layout::kGstreamer ? " as GStreamer lays it out" : "") + ", " +
-         std::to_string(stride) + "-byte rows";
+  std::string where;
+  if (layout == Layout::kGstreamer) {
+    where = " as GStreamer lays it out";
+  } else if (layout != default_layout(format)) {
+    where = std::string(" in the ") + layout_name(layout) + " layout";
+  }
+  return std::to_string(width) + "x" + std::to_string(height) + " " + format_name(format) + where +
+         ", " + std::to_string(stride()) + "-byte rows";
 }
 
 namespace {
 
-// GStreamer's default stride: packed rows in whole groups of four samples, the others
-// rounded up to a multiple of 4 bytes.
-int64_t gstreamer_stride(Format format, int width) {
-  if (format == Format::kPacked10) return (static_cast<int64_t>(width) + 3) / 4 * 5;
-  return (row_bytes(format, width) + 3) / 4 * 4;
+// The planes as quendral_image_fill lays them out, each plane's rows its span over its
+// stride.
+void fill_planes(FrameLayout* layout) {
+  static uint8_t base[1];  // the offsets are the planes' distances from it
+  quendral_image image;
+  const ptrdiff_t size =
+      quendral_image_fill(&image, static_cast<quendral_format>(layout->format), layout->width,
+                          layout->height, base,
+                          layout->layout == Layout::kGstreamer ? QUENDRAL_LAYOUT_GSTREAMER
+                                                               : QUENDRAL_LAYOUT_TIGHT);
+  if (size < 0) {
+    throw Failure(kExitGeometry, "a frame of " + std::to_string(layout->width) + "x" +
+                                     std::to_string(layout->height) + " " +
+                                     format_name(layout->format) + " is too large: " +
+                                     quendral_status_string(static_cast<int>(size)));
+  }
+  layout->planes = is_planar(layout->format) ? 3 : 2;
+  const int64_t chroma_rows = is_422(layout->format) ? layout->height : (layout->height + 1) / 2;
+  const int64_t pairs = (int64_t{layout->width} + 1) / 2;
+  for (int p = 0; p < layout->planes; ++p) {
+    Plane& plane = layout->plane[p];
+    plane.offset = reinterpret_cast<uintptr_t>(image.data[p]) - reinterpret_cast<uintptr_t>(base);
+    plane.stride = image.stride[p];
+    const int64_t end = p + 1 < layout->planes
+                            ? reinterpret_cast<uintptr_t>(image.data[p + 1]) -
+                                  reinterpret_cast<uintptr_t>(base)
+                            : size;
+    plane.rows = (end - plane.offset) / plane.stride;
+    plane.sample_rows = p == 0 ? layout->height : chroma_rows;
+    plane.samples = p == 0 ? layout->width : is_planar(layout->format) ? pairs : 2 * pairs;
+  }
+  layout->frame_bytes = size;
+}
+
+// The drop-in's frame: H luma rows and H / 2 chroma rows, all of W samples.
+void library_planes(FrameLayout* layout) {
+  layout->planes = 2;
+  const int64_t stride = row_bytes(layout->format, layout->width);
+  layout->plane[0] = {0, stride, layout->height, layout->width, layout->height, 0};
+  layout->plane[1] = {layout->height * stride, stride, layout->height / 2, layout->width,
+                      layout->height / 2, 0};
+  layout->frame_bytes = (layout->plane[0].rows + layout->plane[1].rows) * stride;
 }
 
 }  // namespace
 
 FrameLayout make_layout(Format format, FrameSize size, int64_t stride, const char* stride_option,
-                        Layout layout_kind) {
-  FrameLayout layout{format, layout_kind, size.width, size.height, stride};
-  const int64_t row = std::max(layout.row_bytes(), layout.chroma_row_bytes());
-  const std::string a_row = std::string("a ") + format_name(format) + " row of " +
-                            std::to_string(std::max<int64_t>(size.width, layout.chroma_width())) +
-                            " samples (" + std::to_string(row) + " bytes)";
-  const std::string given = std::string(stride_option) + " " + std::to_string(stride);
-  if (stride == 0) {
-    layout.stride = layout_kind == Layout::kGstreamer ? gstreamer_stride(format, size.width) : row;
+                        Layout layout_kind, const char* layout_option) {
+  if (layout_kind == Layout::kLibrary && !has_library_layout(format)) {
+    throw Failure(kExitUsage, std::string(layout_option) + " library is a layout of nv12-10le40, "
+                              "p010 and nv12 only, not of " + format_name(format) +
+                              ": give tight or gst");
   }
-  if (stride != 0 && stride < row) {  // rows are at least one byte: a negative stride is short
+  FrameLayout layout{format, layout_kind, size.width, size.height, 0, {}, 0};
+  // The odd sizes of the library's layout are the drop-in's own; even ones are tight.
+  if (layout_kind == Layout::kLibrary && (size.width % 2 == 1 || size.height % 2 == 1)) {
+    library_planes(&layout);
+  } else {
+    fill_planes(&layout);
+  }
+  int64_t longest = 0, widest = 0;
+  for (int p = 0; p < layout.planes; ++p) {
+    Plane& plane = layout.plane[p];
+    plane.row_bytes = row_bytes(format, plane.samples);
+    if (plane.row_bytes > longest) {
+      longest = plane.row_bytes;
+      widest = plane.samples;
+    }
+  }
+  const std::string a_row = std::string("a ") + format_name(format) + " row of " +
+                            std::to_string(widest) + " samples (" + std::to_string(longest) +
+                            " bytes)";
+  const std::string given = std::string(stride_option) + " " + std::to_string(stride);
+  if (stride != 0 && stride < longest) {  // rows are at least one byte: a negative stride is short
     throw Failure(kExitGeometry, given + " is shorter than " + a_row);
   }
-  if (layout.stride > INT_MAX) {
+  if (stride != 0) {
+    int64_t offset = 0;
+    for (int p = 0; p < layout.planes; ++p) {
+      layout.plane[p].offset = offset;
+      layout.plane[p].stride = stride;
+      if (layout.plane[p].rows > INT64_MAX / 4 / stride) {
+        throw Failure(kExitGeometry, given + " makes a frame larger than any file");
+      }
+      offset += layout.plane[p].rows * stride;
+    }
+    layout.frame_bytes = offset;
+  }
+  // The drop-in takes 32-bit strides.
+  if (layout_kind == Layout::kLibrary && layout.stride() > INT_MAX) {
     throw Failure(kExitGeometry, (stride != 0 ? given : a_row) +
-                                     " is longer than the library's 32-bit strides allow");
+                                     " is longer than the library layout's 32-bit strides allow");
   }
   return layout;
 }
 
 std::vector<uint8_t> frame_buffer(const FrameLayout& layout) {
-  const int64_t bytes = layout.frame_bytes();
+  const int64_t bytes = layout.frame_bytes;
   const std::string needs =
       "a frame of " + layout.describe() + " needs " + std::to_string(bytes) + " bytes";
   // More than the machine has would not fail here but when the pages are first touched,

@@ -138,7 +138,7 @@ std::string whole_frames_text(int64_t whole) {
 }
 
 std::string of_layout_text(const FrameLayout& layout) {
-  return " of " + layout.describe() + " (" + std::to_string(layout.frame_bytes()) + " bytes each)";
+  return " of " + layout.describe() + " (" + std::to_string(layout.frame_bytes) + " bytes each)";
 }
 
 Failure frame_count_failure(const std::string& name, int64_t whole, int64_t left,
@@ -156,20 +156,25 @@ Failure frame_count_failure(const std::string& name, int64_t whole, int64_t left
   if (whole == 0 && left == 0) return Failure(kExitGeometry, name + " is empty");
   std::string message =
       name + " is not a whole number of frames" + of_layout + ": " + frames + " and " + leftover;
-  // Whole frames of the other layout, at its default strides, explain the length better
+  // Whole frames of another layout, at its default strides, explain the length better
   // than a cut: taking whole frames of this layout would convert sheared pictures.
-  const int64_t bytes = whole * layout.frame_bytes() + left;
-  const Layout other = layout.layout == Layout::kLibrary ? Layout::kGstreamer : Layout::kLibrary;
-  std::optional<FrameLayout> alternative;
-  try {
-    alternative = make_layout(layout.format, {layout.width, layout.height}, 0, "", other);
-  } catch (const Failure&) {
-    // Its default stride is too long for the library: no such frames to suggest.
-  }
-  if (alternative && bytes % alternative->frame_bytes() == 0) {
-    return Failure(kExitGeometry,
-                   message + "; it holds " + whole_frames_text(bytes / alternative->frame_bytes()) +
-                       of_layout_text(*alternative) + ": pass --layout " + layout_name(other));
+  const int64_t bytes = whole * layout.frame_bytes + left;
+  for (const Layout other : {Layout::kGstreamer, Layout::kTight, Layout::kLibrary}) {
+    if (other == layout.layout || (other == Layout::kLibrary && !has_library_layout(layout.format))) {
+      continue;
+    }
+    std::optional<FrameLayout> alternative;
+    try {
+      alternative = make_layout(layout.format, {layout.width, layout.height}, 0, "", other);
+    } catch (const Failure&) {
+      continue;  // its default stride is too long for the library: no such frames
+    }
+    if (bytes % alternative->frame_bytes == 0) {
+      return Failure(kExitGeometry, message + "; it holds " +
+                                        whole_frames_text(bytes / alternative->frame_bytes) +
+                                        of_layout_text(*alternative) + ": pass --src-layout " +
+                                        layout_name(other));
+    }
   }
   message += "; check --size and the strides";
   if (whole > 0 && offers_frames) {
@@ -181,12 +186,12 @@ Failure frame_count_failure(const std::string& name, int64_t whole, int64_t left
 
 namespace {
 
-// A file of whole frames in the library's layout that is whole frames of GStreamer's too
-// (its dump of one 64x1 frame, three rows, is three library frames of one row) is taken as
-// asked; a note on stderr says how else it reads. Where the two layouts are the same (a
-// width of whole groups of four, an even height) there is nothing to say.
+// A file of whole frames in the library's or the tight layout that is whole frames of
+// GStreamer's too (its dump of one 64x1 frame, three rows, is three library frames of one
+// row) is taken as asked; a note on stderr says how else it reads. Where the two layouts
+// are the same size there is nothing to say.
 void note_gstreamer_reading(const std::string& name, int64_t bytes, const FrameLayout& layout) {
-  if (layout.layout != Layout::kLibrary) return;
+  if (layout.layout == Layout::kGstreamer) return;
   std::optional<FrameLayout> gstreamer;
   try {
     gstreamer = make_layout(layout.format, {layout.width, layout.height}, 0, "",
@@ -194,15 +199,15 @@ void note_gstreamer_reading(const std::string& name, int64_t bytes, const FrameL
   } catch (const Failure&) {
     return;  // its default stride is too long for the library
   }
-  if (gstreamer->frame_bytes() == layout.frame_bytes() || bytes % gstreamer->frame_bytes() != 0) {
+  if (gstreamer->frame_bytes == layout.frame_bytes || bytes % gstreamer->frame_bytes != 0) {
     return;
   }
   fprintf(stderr,
           "quendral: note: %s is taken as %s%s; it is also %s%s: if it is a GStreamer dump, "
-          "pass --layout gst\n",
-          name.c_str(), whole_frames_text(bytes / layout.frame_bytes()).c_str(),
+          "pass --src-layout gst\n",
+          name.c_str(), whole_frames_text(bytes / layout.frame_bytes).c_str(),
           of_layout_text(layout).c_str(),
-          whole_frames_text(bytes / gstreamer->frame_bytes()).c_str(),
+          whole_frames_text(bytes / gstreamer->frame_bytes).c_str(),
           of_layout_text(*gstreamer).c_str());
 }
 
@@ -211,8 +216,8 @@ void note_gstreamer_reading(const std::string& name, int64_t bytes, const FrameL
 std::optional<int64_t> plan_frames(const InputFile& input, const FrameLayout& layout,
                                    std::optional<int64_t> requested, bool offers_frames) {
   if (!input.size()) return requested;
-  const int64_t whole = *input.size() / layout.frame_bytes();
-  const int64_t left = *input.size() % layout.frame_bytes();
+  const int64_t whole = *input.size() / layout.frame_bytes;
+  const int64_t left = *input.size() % layout.frame_bytes;
   if (whole > 0 && left == 0) note_gstreamer_reading(input.name(), *input.size(), layout);
   if (requested) {
     if (whole < *requested) {

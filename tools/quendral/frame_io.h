@@ -61,8 +61,8 @@ class InputFile {
 // geometry Failure (how many whole frames, how many bytes left) otherwise. For a pipe the
 // length is unknown: returns `requested`, or nothing for "until the end". `offers_frames`:
 // the subcommand has --frames, and the message may suggest it. A file of whole frames of
-// the library's layout that is also whole frames of GStreamer's is taken, with a note on
-// stderr that names --layout gst.
+// the library's or the tight layout that is also whole frames of GStreamer's is taken,
+// with a note on stderr that names --src-layout gst.
 std::optional<int64_t> plan_frames(const InputFile& input, const FrameLayout& layout,
                                    std::optional<int64_t> requested, bool offers_frames);
 

@@ -1,6 +1,6 @@
-// quendral: packed 10-bit 4:2:0 frame files to P010 or NV12 and back, pictures of frames
-// and a demo. The command line is parsed here; the subcommands live in commands.cc and
-// demo.cc.
+// quendral: packed 10-bit frame files into the library's other formats, P010 packed back,
+// pictures of frames and a demo. The command line is parsed here; the subcommands live in
+// commands.cc and demo.cc.
 #include <ctype.h>
 #include <errno.h>
 #include <stdio.h>
@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,7 +29,9 @@ constexpr size_t kHelpColumns = 80;
 
 const char kExitStatuses[] =
     "Exit status: 0 done; 1 a check failed (demo), or memory or threads ran out;\n"
-    "2 a bad command line, or an OUTPUT that is the input; 3 --size and the strides\n"
+    "2 a bad command line (an unknown option, a pair of formats or layouts that do\n"
+    "not go together, an INPUT named as another format than --from, binary output\n"
+    "to a terminal), or an OUTPUT that is the input; 3 --size and the strides\n"
     "do not describe the input (not a whole number of frames, fewer frames than\n"
     "asked for, a stride shorter than a row, no frame K); 4 the input cannot be\n"
     "read; 5 the output cannot be written (a full disk included). A file OUTPUT\n"
@@ -38,15 +41,19 @@ const char kExitStatuses[] =
 // What each command can return, in its own help.
 const char kConvertStatuses[] =
     "Exit status: 0 done; 1 out of memory, or the threads could not start; 2 a bad\n"
-    "command line, or OUTPUT is the input; 3 --size and the strides do not describe\n"
-    "the input; 4 the input cannot be read; 5 the output cannot be written.";
+    "command line (formats or layouts that do not go together, an INPUT named as\n"
+    "another format than --from, binary output to a terminal), or OUTPUT is the\n"
+    "input; 3 --size and the strides do not describe the input; 4 the input cannot\n"
+    "be read; 5 the output cannot be written.";
 const char kPackStatuses[] =
-    "Exit status: 0 done; 1 out of memory; 2 a bad command line, or OUTPUT is the\n"
+    "Exit status: 0 done; 1 out of memory; 2 a bad command line (an INPUT named as\n"
+    "another format than p010, binary output to a terminal), or OUTPUT is the\n"
     "input; 3 --size and the strides do not describe the input; 4 the input cannot\n"
     "be read; 5 the output cannot be written.";
 const char kPreviewStatuses[] =
     "Exit status: 0 done; 1 out of memory, or the PNG cannot be encoded; 2 a bad\n"
-    "command line, OUT.png is the input or does not end in .png; 3 --size and the\n"
+    "command line (an INPUT named as another format than --from, a PNG to a\n"
+    "terminal), OUT.png is the input or does not end in .png; 3 --size and the\n"
     "strides do not describe the input, or there is no frame K; 4 the input cannot\n"
     "be read; 5 the output cannot be written.";
 const char kDemoStatuses[] =
@@ -139,24 +146,52 @@ const CLI::Validator kFrameSize(
     },
     "WxH");
 
-void add_layout(CLI::App* command, std::string* layout) {
+// --layout names both sides; --src-layout and --dst-layout (where there is an output frame)
+// one each, over --layout.
+void add_layouts(CLI::App* command, std::string* layout, std::string* src_layout,
+                 std::string* dst_layout) {
+  const auto names = CLI::IsMember({"tight", "gst", "library"}, CLI::ignore_case);
   command
       ->add_option("--layout", *layout,
-                   "library (default): H + H/2 rows at one stride, tight rows; gst: as "
-                   "GStreamer lays out NV12_10LE40, P010_10LE and NV12 (luma rows padded to "
-                   "even, ceil(H/2) chroma rows, its strides)")
-      ->check(CLI::IsMember({"library", "gst"}, CLI::ignore_case));
+                   std::string("the layout of the input") + (dst_layout ? " and the output" : "") +
+                       ": tight (rows exactly their bytes, planes back to back, as ffmpeg's "
+                       "rawvideo), gst (as GStreamer lays the format out) or library (nv12-10le40, "
+                       "p010 and nv12 only: H + H/2 rows of W samples at one stride); default: "
+                       "library for those three formats, tight for the others")
+      ->check(names);
+  command->add_option("--src-layout", *src_layout, "the input's layout, over --layout")
+      ->check(names);
+  if (dst_layout) {
+    command->add_option("--dst-layout", *dst_layout, "the output's layout, over --layout")
+        ->check(names);
+  }
 }
 
-// Names that CLI::IsMember has already accepted, in any case.
-Format format_named(const std::string& name) {
-  if (lower_case(name) == "p010") return Format::kP010;
-  if (lower_case(name) == "nv12") return Format::kNv12;
-  return Format::kPacked10;
+std::optional<Layout> layout_given(const std::string& side, const std::string& both) {
+  return quendral_cli::layout_named(side.empty() ? both : side);
 }
 
-Layout layout_named(const std::string& name) {
-  return lower_case(name) == "gst" ? Layout::kGstreamer : Layout::kLibrary;
+// Accepts one of `names` (any case) as a FORMAT; says which there are otherwise.
+CLI::Validator format_among(std::vector<std::string> names) {
+  return CLI::Validator(
+      [names](std::string& text) -> std::string {
+        for (const std::string& name : names) {
+          if (lower_case(text) == name) return "";
+        }
+        if (names.size() == 1) return text + " is not " + names[0] + ", the one format here";
+        std::string list;
+        for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+        return "unknown format " + text + "; the formats are " + list;
+      },
+      "");
+}
+
+std::vector<std::string> format_names() {
+  std::vector<std::string> names;
+  for (const Format format : quendral_cli::kFormats) {
+    names.push_back(quendral_cli::format_name(format));
+  }
+  return names;
 }
 
 // One subcommand: its CLI11 command, and the usage line that errors print.
@@ -201,21 +236,73 @@ void add_src_stride(CLI::App* command, int64_t* stride, const char* default_text
 
 // The options that convert and pack share. Returns --frames, which sets `frames` when given.
 CLI::Option* add_stream_options(CLI::App* command, quendral_cli::StreamOptions* options,
-                                std::string* size, std::string* layout, int64_t* frames,
-                                const char* src_default, const char* dst_default) {
+                                std::string* size, std::string* layout, std::string* src_layout,
+                                std::string* dst_layout, int64_t* frames, const char* src_default,
+                                const char* dst_default) {
   add_size(command, size);
-  add_layout(command, layout);
+  add_layouts(command, layout, src_layout, dst_layout);
   add_src_stride(command, &options->src_stride, src_default);
   command
       ->add_option(
           "--dst-stride", options->dst_stride,
-          std::string("bytes from one output row to the next (default: ") + dst_default + ")")
+          std::string("bytes from one output row to the next, every plane (default: ") +
+              dst_default + ")")
       ->check(kPositive);
   CLI::Option* frames_option =
       command->add_option("--frames", *frames, "convert only the first N frames")->check(kPositive);
   add_quiet(command, &options->quiet);
   add_files(command, &options->input, &options->output, "output file, - for standard output");
   return frames_option;
+}
+
+// Edits that turn `a` into `b`: insertions, deletions, substitutions.
+size_t edit_distance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The first word of `arguments` that looks like an option and is none of `command`'s (nor
+// the program's), with the closest known name: one it begins, one that begins it, or
+// the nearest within three edits. Nothing when every option is known.
+std::optional<std::string> unknown_option(const std::vector<std::string>& arguments,
+                                          const CLI::App* command) {
+  std::vector<std::string> known = {"--help", "-h", "--version"};
+  if (command) {
+    for (const CLI::Option* option : command->get_options()) {
+      for (const std::string& name : option->get_lnames()) known.push_back("--" + name);
+      for (const std::string& name : option->get_snames()) known.push_back("-" + name);
+    }
+  }
+  for (auto word = arguments.rbegin(); word != arguments.rend(); ++word) {
+    if (*word == "--") break;
+    if (word->size() < 2 || (*word)[0] != '-') continue;
+    if ((*word)[1] >= '0' && (*word)[1] <= '9') continue;  // a negative number
+    const std::string name = word->substr(0, word->find('='));
+    if (std::find(known.begin(), known.end(), name) != known.end()) continue;
+    std::string closest;
+    size_t best = 4;
+    for (const std::string& candidate : known) {
+      if (candidate.size() < 3) continue;  // -h, -s, -q: too short to guess from
+      const bool prefix = candidate.rfind(name, 0) == 0 || name.rfind(candidate, 0) == 0;
+      const size_t distance = prefix ? 0 : edit_distance(name, candidate);
+      if (distance < best) {
+        best = distance;
+        closest = candidate;
+      }
+    }
+    return "unknown option " + name + (closest.empty() ? "" : " (did you mean " + closest + "?)");
+  }
+  return std::nullopt;
 }
 
 // "quendral help [COMMAND]" is "quendral [COMMAND] --help"; "quendral help --help" is the
@@ -251,8 +338,10 @@ int main(int argc, char** argv) {
   quendral_cli::install_signal_handlers();
 
   CLI::App app{
-      "Converts packed 10-bit 4:2:0 frames (four samples in five bytes, least "
-      "significant bit first) to P010 or NV12, and back.",
+      "Converts packed 10-bit frames (four samples in five bytes, least significant bit "
+      "first; 4:2:0 nv12-10le40 and 4:2:2 nv16-10le40) into 16-bit and 8-bit, semi-planar and "
+      "planar frames (p010, i010, nv12, i420 and their 4:2:2 p210, i210, nv16, i422), packs "
+      "P010, and shows frames as pictures.",
       "quendral"};
   app.formatter(std::make_shared<HelpFormatter>());  // before the commands, which inherit it
   app.footer(kExitStatuses);
@@ -261,66 +350,87 @@ int main(int argc, char** argv) {
 
   // Options of every command, kept here for the one command that runs.
   std::string size;
-  std::string layout = "library";
+  std::string layout, src_layout, dst_layout;
   int64_t frames = 0;
+  std::string from, to;
+  const std::vector<std::string> formats = format_names();
 
   quendral_cli::ConvertOptions convert;
   const Command convert_command = add_command(
       app, "convert",
-      "packed 10-bit frames to P010 (16-bit words, sample x 64) or NV12 (bytes: the top "
-      "eight bits, truncated, with no rounding or dither, as GStreamer's videoconvert "
-      "dither=none)",
-      "quendral convert --size WxH --to p010|nv12 [options] INPUT OUTPUT",
+      "packed 10-bit frames into another of the library's formats: nv12-10le40 into p010 "
+      "(16-bit words, sample x 64), i010 (16-bit words, the sample itself, planar), nv12 or "
+      "i420 (bytes: the top eight bits, truncated, with no rounding or dither, as GStreamer's "
+      "videoconvert dither=none); nv16-10le40 into p210, i210, nv16 or i422 likewise",
+      "quendral convert --size WxH [--from FORMAT] --to FORMAT [options] INPUT OUTPUT",
       "  quendral convert -s 1920x1080 --to p010 --threads 4 in.packed10 out.p010\n"
       "  quendral convert -s 1920x1080 --to nv12 --src-stride 2432 in.packed10 out.nv12\n"
-      "  quendral convert --layout gst -s 853x481 --to p010 gst.nv12_10le40 out.p010\n"
-      "  ... | quendral convert -s 1920x1080 --to p010 - - | ...",
+      "  quendral convert -s 1280x720 --from nv16-10le40 --to i210 a.nv16_10le40 a.i210\n"
+      "  quendral convert --src-layout gst -s 853x481 --to i010 gst.nv12_10le40 o.i010\n"
+      "  ... | quendral convert -s 1920x1080 --to i420 - - | ...",
       kConvertStatuses);
-  std::string to;
+  CLI::Option* convert_from =
+      convert_command.app
+          ->add_option("--from", from, "input format: nv12-10le40 (default) or nv16-10le40")
+          ->type_name("FORMAT")
+          ->check(format_among(formats));
   convert_command.app
       ->add_option("--to", to,
-                   "p010: 16-bit words, sample x 64; nv12: bytes, the top eight bits truncated")
+                   "output format: p010, i010, nv12, i420 (from nv12-10le40); p210, i210, "
+                   "nv16, i422 (from nv16-10le40)")
+      ->type_name("FORMAT")
       ->required()
-      ->check(CLI::IsMember({"p010", "nv12"}, CLI::ignore_case));
-  CLI::Option* convert_frames =
-      add_stream_options(convert_command.app, &convert, &size, &layout, &frames,
-                         "the layout's: ceil(10 x WIDTH / 8) or ceil(WIDTH / 4) x 5",
-                         "the layout's: 2 x WIDTH or WIDTH, rounded up to 4 for gst");
+      ->check(format_among(formats));
+  CLI::Option* convert_frames = add_stream_options(
+      convert_command.app, &convert, &size, &layout, &src_layout, &dst_layout, &frames,
+      "the layout's: ceil(10 x WIDTH / 8) for library and tight, ceil(WIDTH / 4) x 5 for gst",
+      "the layout's; tight rows for library and tight, rounded up to 4 bytes for gst");
   convert_command.app
       ->add_option("--threads", convert.threads,
                    "convert each frame as 1, 2 (halves) or 4 (quarters) slices at once")
       ->check(CLI::IsMember({1, 2, 4}));
 
   quendral_cli::PackOptions pack;
-  std::string from = "p010";
   const Command pack_command = add_command(
       app, "pack", "P010 frames to packed 10-bit frames (the ten high bits of each word)",
       "quendral pack --size WxH [options] INPUT OUTPUT",
       "  quendral pack -s 1920x1080 capture.p010 capture.packed10\n"
       "  quendral pack -s 1920x1080 --frames 10 --src-stride 4096 in.p010 ten.packed10",
       kPackStatuses);
-  pack_command.app->add_option("--from", from, "input format (default: p010)")
-      ->check(CLI::IsMember({"p010"}, CLI::ignore_case));
-  CLI::Option* pack_frames = add_stream_options(pack_command.app, &pack, &size, &layout, &frames,
-                                                "the layout's", "the layout's");
+  CLI::Option* pack_from =
+      pack_command.app->add_option("--from", from, "input format: p010 (the default)")
+          ->type_name("FORMAT")
+          ->check(format_among({"p010"}));
+  pack_command.app->add_option("--to", to, "output format: nv12-10le40 (the default)")
+      ->type_name("FORMAT")
+      ->check(format_among({"nv12-10le40"}));
+  CLI::Option* pack_frames =
+      add_stream_options(pack_command.app, &pack, &size, &layout, &src_layout, &dst_layout,
+                         &frames, "the layout's", "the layout's");
 
   quendral_cli::PreviewOptions preview;
-  bool preview_quiet = false;
   const Command preview_command = add_command(
-      app, "preview", "one frame as a PNG picture (BT.709 limited range, chroma upsampled)",
-      "quendral preview --size WxH [options] INPUT OUT.png",
+      app, "preview",
+      "one frame as a PNG picture (BT.709 limited range, chroma upsampled), of any of the "
+      "library's formats",
+      "quendral preview --size WxH [--from FORMAT] [options] INPUT OUT.png",
       "  quendral preview -s 1920x1080 --frame 5 capture.packed10 frame5.png\n"
-      "  quendral preview -s 1920x1080 --format nv12 --src-stride 2048 in.nv12 nv12.png\n"
-      "  quendral preview --layout gst -s 853x481 gst.nv12_10le40 first.png", kPreviewStatuses);
+      "  quendral preview -s 1920x1080 --from nv12 --src-stride 2048 in.nv12 nv12.png\n"
+      "  quendral preview --layout gst -s 853x481 gst.nv12_10le40 first.png",
+      kPreviewStatuses);
   add_size(preview_command.app, &size);
-  std::string format = "packed10";
-  preview_command.app->add_option("--format", format, "input format (default: packed10)")
-      ->check(CLI::IsMember({"packed10", "p010", "nv12"}, CLI::ignore_case));
-  add_layout(preview_command.app, &layout);
+  CLI::Option* preview_from =
+      preview_command.app
+          ->add_option("--from,--format", from,
+                       "input format, any of the library's: nv12-10le40 (default), "
+                       "nv16-10le40, p010, p210, i010, i210, nv12, nv16, i420, i422")
+          ->type_name("FORMAT")
+          ->check(format_among(formats));
+  add_layouts(preview_command.app, &layout, &src_layout, nullptr);
   add_src_stride(preview_command.app, &preview.src_stride, "the layout's");
   preview_command.app->add_option("--frame", preview.frame, "which frame, counted from 0")
       ->check(CLI::NonNegativeNumber);
-  add_quiet(preview_command.app, &preview_quiet);
+  add_quiet(preview_command.app, &preview.quiet);
   add_files(preview_command.app, &preview.input, &preview.output,
             "PNG file (a name ending in .png), - for standard output");
   preview_command.app->get_option("OUTPUT")->check(kPngName);
@@ -358,37 +468,47 @@ int main(int argc, char** argv) {
     break;
   }
 
+  const std::vector<std::string> given = arguments;  // parse() takes them off as it goes
   try {
     app.parse(arguments);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+    const Command* parsed = nullptr;
     for (const Command& command : commands) {
-      if (command.app->parsed()) {
-        return usage_error(e.what(), command.usage, command.app);
-      }
+      if (command.app->parsed()) parsed = &command;
     }
-    return usage_error(e.what(), usage, nullptr);
+    // An option the command does not have is named as such, whatever CLI11 made of it.
+    const std::optional<std::string> unknown =
+        unknown_option(given, parsed ? parsed->app : nullptr);
+    const std::string message = unknown ? *unknown : e.what();
+    return parsed ? usage_error(message, parsed->usage, parsed->app)
+                  : usage_error(message, usage, nullptr);
   }
 
   return quendral_cli::run_reporting_failures([&] {
+    // What the three frame commands share, from the options given.
+    const auto stream = [&](quendral_cli::StreamOptions* options, const CLI::Option* from_option) {
+      options->size = *quendral_cli::parse_frame_size(size);
+      if (*from_option) {
+        options->from = *quendral_cli::format_named(from);
+        options->from_given = true;
+      }
+      options->src_layout = layout_given(src_layout, layout);
+      options->dst_layout = layout_given(dst_layout, layout);
+    };
     if (*convert_command.app) {
-      convert.size = *quendral_cli::parse_frame_size(size);
-      convert.layout = layout_named(layout);
-      convert.to = format_named(to);
+      stream(&convert, convert_from);
+      convert.to = *quendral_cli::format_named(to);
       if (*convert_frames) convert.frames = frames;
       return quendral_cli::run_convert(convert);
     }
     if (*pack_command.app) {
-      pack.size = *quendral_cli::parse_frame_size(size);
-      pack.layout = layout_named(layout);
-      pack.from = format_named(from);
+      stream(&pack, pack_from);
       if (*pack_frames) pack.frames = frames;
       return quendral_cli::run_pack(pack);
     }
     if (*preview_command.app) {
-      preview.size = *quendral_cli::parse_frame_size(size);
-      preview.layout = layout_named(layout);
-      preview.format = format_named(format);
+      stream(&preview, preview_from);
       return quendral_cli::run_preview(preview);
     }
     if (*demo_command.app) return quendral_cli::run_demo(demo);

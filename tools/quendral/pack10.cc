@@ -26,7 +26,7 @@ void pack_row(SampleAt sample_at, int width, uint8_t* packed) {
   for (int i = 0; k + i < width; ++i) rest[i] = sample_at(k + i);
   uint8_t quad[5];
   pack_quad(rest[0], rest[1], rest[2], rest[3], quad);
-  const int64_t bytes = row_bytes(Format::kPacked10, width - k);
+  const int64_t bytes = row_bytes(Format::kNv12_10le40, width - k);
   for (int64_t i = 0; i < bytes; ++i) packed[i] = quad[i];
 }
 
@@ -37,13 +37,14 @@ void pack_samples_row(const uint16_t* samples, int width, uint8_t* packed) {
 }
 
 void pack_p010_row(const uint8_t* p010, int width, uint8_t* packed) {
-  pack_row([p010](int k) { return static_cast<uint32_t>(p010_word(p010, k) >> 6); }, width, packed);
+  pack_row([p010](int k) { return static_cast<uint32_t>(word_at(p010, k) >> 6); }, width, packed);
 }
 
 void pack_p010_frame(const uint8_t* p010, const FrameLayout& from, uint8_t* packed,
                      const FrameLayout& to) {
-  for_each_row(from, [&](int64_t row, int samples) {
-    pack_p010_row(p010 + row * from.stride, samples, packed + row * to.stride);
+  for_each_row(from, [&](int plane, int64_t row, int64_t samples, int64_t offset) {
+    pack_p010_row(p010 + offset, static_cast<int>(samples),
+                  packed + to.plane[plane].offset + row * to.plane[plane].stride);
   });
 }
 

@@ -17,8 +17,9 @@ void pack_samples_row(const uint16_t* samples, int width, uint8_t* packed);
 // Packs the ten high bits of each little-endian P010 word of a row.
 void pack_p010_row(const uint8_t* p010, int width, uint8_t* packed);
 
-// A whole frame, row by row, from a P010 layout into a packed10 layout of the same size and
-// layout kind (the strides may differ).
+// A whole frame, row by row, from a P010 layout into an nv12-10le40 layout of the same size
+// whose rows hold as many samples (any layout but the library's at an odd size, or both
+// that; strides and offsets may differ).
 void pack_p010_frame(const uint8_t* p010, const FrameLayout& from, uint8_t* packed,
                      const FrameLayout& to);
 

@@ -11,15 +11,23 @@
 namespace quendral_cli {
 namespace {
 
-// Samples of either output format on the 10-bit scale: P010 keeps the ten high bits of its
-// words, NV12's bytes stand for their value x 4.
+// Samples of any 16-bit or 8-bit format on the 10-bit scale: P010 and P210 keep the ten
+// high bits of their words, I010 and I210 the ten low ones, 8-bit bytes stand for their
+// value x 4.
 struct SampleReader {
   const uint8_t* frame;
   FrameLayout layout;
-  int at(int64_t row, int64_t column) const {
-    const uint8_t* p = frame + row * layout.stride;
-    if (layout.format == Format::kP010) return static_cast<int>(p010_word(p, column) >> 6);
-    return p[column] << 2;
+  int at(int plane, int64_t row, int64_t column) const {
+    const Plane& p = layout.plane[plane];
+    const uint8_t* bytes = frame + p.offset + row * p.stride;
+    if (sample_bytes(layout.format) == 1) return bytes[column] << 2;
+    const unsigned word = word_at(bytes, column);
+    return static_cast<int>(is_planar(layout.format) ? word & 0x3FF : word >> 6);
+  }
+  // Cb (component 0) or Cr of chroma pair `pair` in chroma row `row`.
+  int chroma(int64_t row, int64_t pair, int component) const {
+    if (is_planar(layout.format)) return at(1 + component, row, pair);
+    return at(1, row, 2 * pair + component);
   }
 };
 
@@ -32,8 +40,11 @@ uint8_t to_byte(double value) {
 std::vector<uint8_t> frame_to_rgb(const uint8_t* frame, const FrameLayout& layout) {
   const SampleReader samples{frame, layout};
   const int width = layout.width, height = layout.height;
-  const int64_t chroma_rows = layout.chroma_rows();
-  const int64_t pairs = layout.chroma_width() / 2;  // Cb Cr pairs in a chroma row
+  const int64_t chroma_rows = layout.plane[1].sample_rows;
+  // Cb Cr pairs in a chroma row: the library's layout of an odd width has a last Cb alone.
+  const int64_t pairs =
+      is_planar(layout.format) ? layout.plane[1].samples : layout.plane[1].samples / 2;
+  const bool full_height = is_422(layout.format);
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
 
   // Chroma of pair `pair` in chroma row `row`, neutral where the frame has none.
@@ -41,12 +52,13 @@ std::vector<uint8_t> frame_to_rgb(const uint8_t* frame, const FrameLayout& layou
     if (chroma_rows == 0 || pairs == 0) return 512.0;
     row = std::clamp<int64_t>(row, 0, chroma_rows - 1);
     pair = std::clamp<int64_t>(pair, 0, pairs - 1);
-    return samples.at(layout.chroma_first_row() + row, 2 * pair + component);
+    return samples.chroma(row, pair, component);
   };
 
   for (int y = 0; y < height; ++y) {
-    // Chroma row j sits between luma rows 2j and 2j + 1: luma row y lies at j = y/2 - 1/4.
-    const double cy = y / 2.0 - 0.25;
+    // 4:2:0 chroma row j sits between luma rows 2j and 2j + 1: luma row y lies at
+    // j = y/2 - 1/4. 4:2:2 chroma row y is on luma row y.
+    const double cy = full_height ? y : y / 2.0 - 0.25;
     const int64_t j0 = static_cast<int64_t>(std::floor(cy));
     const double fy = cy - j0;
     uint8_t* out = rgb.data() + static_cast<size_t>(y) * width * 3;
@@ -63,7 +75,7 @@ std::vector<uint8_t> frame_to_rgb(const uint8_t* frame, const FrameLayout& layou
         c[component] = top * (1 - fy) + bottom * fy;
       }
       // Limited range: luma 64..940, chroma 512 +- 448 on the 10-bit scale.
-      const double luma = (samples.at(y, x) - 64) / 876.0;
+      const double luma = (samples.at(0, y, x) - 64) / 876.0;
       const double cb = (c[0] - 512) / 896.0;
       const double cr = (c[1] - 512) / 896.0;
       out[3 * x + 0] = to_byte(luma + 1.5748 * cr);

@@ -11,9 +11,9 @@
 
 namespace quendral_cli {
 
-// One P010 or NV12 frame of `layout` as width x height RGB triples, row after row.
-// Chroma sits beside the even luma columns and midway between luma rows (4:2:0 as video
-// codecs site it) and is interpolated bilinearly to every pixel.
+// One frame of `layout`, any format but the packed ones, as width x height RGB triples,
+// row after row. Chroma sits beside the even luma columns and, for 4:2:0, midway between
+// luma rows (as video codecs site it), and is interpolated bilinearly to every pixel.
 std::vector<uint8_t> frame_to_rgb(const uint8_t* frame, const FrameLayout& layout);
 
 // A complete PNG file of 8-bit RGB pixels.

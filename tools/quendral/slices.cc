@@ -26,10 +26,6 @@ SlicePool start_workers(int slices) {
 
 SliceWorkers::SliceWorkers(int slices) : pool_(start_workers(slices)) {}
 
-void SliceWorkers::run(const std::function<void(int part)>& job) {
-  pool_.run([&](int slice, int slices) {
-    job(slices == 1 ? 0 : slices == 2 ? 1 + slice : 3 + slice);
-  });
-}
+void SliceWorkers::run(const std::function<void(int slice, int slices)>& job) { pool_.run(job); }
 
 }  // namespace quendral_cli

@@ -1,7 +1,6 @@
 // Converting one frame as 1, 2 or 4 slices at once, one library call per slice, each on
-// its own thread. The library cuts a frame into halves (parts 1 and 2) or quarters (parts
-// 3 to 6) on whole rows for any height, so the slices together write exactly the bytes of
-// one whole-frame call (part 0).
+// its own thread. The library cuts a frame into slices on whole rows for any height, so
+// the slices together write exactly the bytes of one whole-frame call.
 #ifndef QUENDRAL_TOOL_SLICES_H
 #define QUENDRAL_TOOL_SLICES_H
 
@@ -17,9 +16,9 @@ class SliceWorkers {
   // threads, started once, the others. Threads the system refuses are a Failure.
   explicit SliceWorkers(int slices);
 
-  // Calls job(part) once for each slice, at the same time, and returns when all have
-  // returned: part 0 for one slice, 1 and 2 for halves, 3 to 6 for quarters.
-  void run(const std::function<void(int part)>& job);
+  // Calls job(slice, slices) once for each slice, at the same time, and returns when all
+  // have returned.
+  void run(const std::function<void(int slice, int slices)>& job);
 
  private:
   SlicePool pool_;
