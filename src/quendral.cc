@@ -1,5 +1,5 @@
-// libquendral's C API: every check on the whole images, then one plane job per plane
-// through the plane walker.
+// libquendral's C API: every check on the whole images, then one plane job per plane of
+// the packed image through the plane walker, in either direction.
 #include "quendral.h"
 
 #include "convert.h"
@@ -94,20 +94,24 @@ bool overlaps(const Image& src, const Image& dst) {
   return false;
 }
 
-// The pairs converted: a packed format into an unpacked one of the same chroma.
+// The pairs converted: a packed format into an unpacked one of the same chroma, and back.
 bool converts(const FormatInfo& from, const FormatInfo& to) {
-  return from.depth == Depth::kPacked10 && to.depth != Depth::kPacked10 &&
+  return (from.depth == Depth::kPacked10) != (to.depth == Depth::kPacked10) &&
          from.chroma_422 == to.chroma_422;
 }
 
-RowOp row_op(const FormatInfo& to, bool split) {
-  switch (to.depth) {
+// The row operation between a packed format and `other`, the unpacked side; `two_rows`:
+// a chroma plane of `other`'s is a U and a V plane.
+RowOp row_op(const FormatInfo& other, bool packing, bool two_rows) {
+  switch (other.depth) {
     case Depth::k16Msb:
-      return RowOp::k10to16;
+      return packing ? RowOp::k16msbto10 : RowOp::k10to16;
     case Depth::k16Lsb:
-      return split ? RowOp::k10to16lsbSplit : RowOp::k10to16lsb;
+      if (packing) return two_rows ? RowOp::k16lsbto10Merge : RowOp::k16lsbto10;
+      return two_rows ? RowOp::k10to16lsbSplit : RowOp::k10to16lsb;
     default:
-      return split ? RowOp::k10to8Split : RowOp::k10to8;
+      if (packing) return two_rows ? RowOp::k8to10Merge : RowOp::k8to10;
+      return two_rows ? RowOp::k10to8Split : RowOp::k10to8;
   }
 }
 
@@ -154,23 +158,30 @@ int convert_images(const KernelSet& set, const quendral_image* src, const quendr
     stores = Stores::kStreaming;
   }
 
-  // The luma plane, then the chroma plane into one interleaved plane or split into two.
+  // The luma plane, then the chroma plane: one interleaved plane on both sides, or the
+  // unpacked side's U and V planes split from or merged into the packed one. A job counts
+  // the packed side's samples and rows.
+  const bool packing = to.format->depth == Depth::kPacked10;
+  const Image& packed = packing ? to : from;
+  const Image& other = packing ? from : to;
   PlaneJob jobs[2];
   for (int p = 0; p < 2; ++p) {
-    const Plane& in = from.plane[p];
-    const RowRange rows = slice_of(in.shape.rows, slice, slices);
-    const bool split = p == 1 && to.format->planar;
+    const PlaneShape shape = packed.plane[p].shape;
+    const RowRange rows = slice_of(shape.rows, slice, slices);
+    const bool two_rows = p == 1 && other.format->planar;
     PlaneJob& job = jobs[p];
-    job.op = row_op(*to.format, split);
-    job.samples = in.shape.samples;
+    job.op = row_op(*other.format, packing, two_rows);
+    job.samples = shape.samples;
     job.rows = rows.count;
-    job.src = row_at(in.data, in.stride, rows.first);
-    job.src_stride = in.stride;
     for (int half = 0; half < 2; ++half) {
-      const bool used = half == 0 || split;
-      const Plane& out = to.plane[p + half];
-      job.dst[half] = used ? row_at(out.data, out.stride, rows.first) : nullptr;
-      job.dst_stride[half] = used ? out.stride : 0;
+      const bool src_used = half == 0 || (two_rows && packing);
+      const bool dst_used = half == 0 || (two_rows && !packing);
+      const Plane& in = from.plane[p + (src_used ? half : 0)];
+      const Plane& out = to.plane[p + (dst_used ? half : 0)];
+      job.src[half] = src_used ? row_at(in.data, in.stride, rows.first) : nullptr;
+      job.src_stride[half] = src_used ? in.stride : 0;
+      job.dst[half] = dst_used ? row_at(out.data, out.stride, rows.first) : nullptr;
+      job.dst_stride[half] = dst_used ? out.stride : 0;
     }
   }
   convert_planes(set, stores, jobs, 2);
