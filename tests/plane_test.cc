@@ -138,7 +138,7 @@ TEST(StoreChoice, StreamsOnlyDestinationsFarLargerThanTheCachesWithoutGapsBetwee
 std::string walk(Stores stores, const KernelSet& set, RowOp op, int samples) {
   ran.clear();
   fences = 0;
-  std::vector<uint8_t> src(128), src_v(128), dst(256), dst_v(256);
+  std::vector<uint8_t> src(256), src_v(256), dst(256), dst_v(256);
   const PlaneJob job = {op,         samples,   1, {src.data(), src_v.data()}, {128, 128},
                         {dst.data(), dst_v.data()}, {256, 256}};
   convert_planes(set, stores, &job, 1);
