@@ -18,6 +18,11 @@ namespace {
 #define QUENDRAL_PORTABLE_PACKING                                                     \
   convert16msbto10_c, convert16lsbto10_c, convert8to10_c, convert16lsbto10_merge_c, \
       convert8to10_merge_c
+// The x86 packing kernels of an instruction set; AVX-512 runs AVX2's (no AVX-512 packing
+// kernel has been measured against them).
+#define QUENDRAL_X86_PACKING(isa)                                                     \
+  convert16msbto10_##isa, convert16lsbto10_##isa, convert8to10_##isa,                \
+      convert16lsbto10_merge_##isa, convert8to10_merge_##isa
 // No packing kernel streams yet.
 #define QUENDRAL_NO_STREAMING_PACKING nullptr, nullptr, nullptr, nullptr, nullptr
 const KernelSet kPortable = {
@@ -44,7 +49,7 @@ const Kernels kSsse3Streaming = {convert10to16_ssse3_streaming, nullptr,
 const KernelSet kSsse3 = {
     "ssse3",
     {convert10to16_ssse3, convert10to16lsb_c, convert10to8_ssse3, convert10to16lsb_split_c,
-     convert10to8_split_c, QUENDRAL_PORTABLE_PACKING},
+     convert10to8_split_c, QUENDRAL_X86_PACKING(ssse3)},
     &kSsse3Streaming,
     quendral_x86_store_fence};
 const Kernels kAvx2Streaming = {convert10to16_avx2_streaming, nullptr,
@@ -53,7 +58,7 @@ const Kernels kAvx2Streaming = {convert10to16_avx2_streaming, nullptr,
 const KernelSet kAvx2 = {
     "avx2",
     {convert10to16_avx2, convert10to16lsb_c, convert10to8_avx2, convert10to16lsb_split_c,
-     convert10to8_split_c, QUENDRAL_PORTABLE_PACKING},
+     convert10to8_split_c, QUENDRAL_X86_PACKING(avx2)},
     &kAvx2Streaming,
     quendral_x86_store_fence};
 const Kernels kAvx512Streaming = {convert10to16_avx512_streaming, nullptr,
@@ -62,7 +67,7 @@ const Kernels kAvx512Streaming = {convert10to16_avx512_streaming, nullptr,
 const KernelSet kAvx512 = {
     "avx512",
     {convert10to16_avx512, convert10to16lsb_c, convert10to8_avx512, convert10to16lsb_split_c,
-     convert10to8_split_c, QUENDRAL_PORTABLE_PACKING},
+     convert10to8_split_c, QUENDRAL_X86_PACKING(avx2)},
     &kAvx512Streaming,
     quendral_x86_store_fence};
 #endif
