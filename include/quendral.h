@@ -1,7 +1,8 @@
 /*
  * libquendral: the packed 10-bit video layouts (four samples in five bytes, least
  * significant bit first) into 16-bit and 8-bit, semi-planar and planar 4:2:0 and 4:2:2
- * images. A plain C API for C99 and C++ callers.
+ * images, and those images back into the packed layouts. A plain C API for C99 and C++
+ * callers.
  *
  *   quendral_image src, dst;
  *   quendral_image_fill(&src, QUENDRAL_NV12_10LE40, 1920, 1080, packed, QUENDRAL_LAYOUT_TIGHT);
@@ -17,10 +18,22 @@
  * Rows. A packed row of n samples is ceil(10 n / 8) bytes: sample k is bits 10k to 10k + 9
  * of the row's bit stream, least significant bit first. A 16-bit row is n little-endian
  * words: sample << 6 (P010, P210) or the sample itself (I010, I210). An 8-bit row is n
- * bytes, sample >> 2: truncated, never rounded or dithered. Row r of a plane begins at
- * data[p] + r x stride[p]; a negative stride runs the rows towards lower addresses, each
- * row still running upwards. A call reads and writes only the bytes of each row, never the
- * gaps between rows, and needs no alignment of anything.
+ * bytes, sample >> 2: truncated, never rounded or dithered.
+ *
+ * Packing, the other way: a sample is the top ten bits of a P010 or P210 word (word >> 6,
+ * its low six bits ignored), the low ten bits of an I010 or I210 word (word & 0x3FF, its
+ * top six ignored: 1024 packs as 0, 0xFFFF as 1023), and an 8-bit sample times 4 (the
+ * video standards' rule: 8-bit codes 16 to 235 become 64 to 940). From 16-bit words that
+ * is what GStreamer's videoconvert writes with dither=none; from bytes videoconvert
+ * replicates the top bits into the low two instead (235 becomes 943), which is no 8-bit
+ * code's 10-bit equivalent. A packed row's last byte has zero bits after its last sample.
+ * An 8-bit image packed and unpacked again gives back its bytes; a packed one unpacked to
+ * 16 bits and packed again gives back every sample.
+ *
+ * Strides. Row r of a plane begins at data[p] + r x stride[p]; a negative stride runs the
+ * rows towards lower addresses, each row still running upwards. A call reads and writes
+ * only the bytes of each row, never the gaps between rows, and needs no alignment of
+ * anything.
  *
  * Threads. The library keeps no state, allocates nothing, starts no threads and takes no
  * locks. Slice `slice` of `slices` converts luma rows floor(slice H / slices) to
@@ -77,8 +90,9 @@ typedef struct quendral_image {
 /* Flags of quendral_convert. Neither: the library decides whether non-temporal stores,
  * which bypass the caches, pay for the destination (on x86-64, for images far larger than
  * the caches whose rows leave no gaps). QUENDRAL_STREAM asks for them, QUENDRAL_NO_STREAM
- * forbids them; where there are none (ARM, the portable kernels) QUENDRAL_STREAM changes
- * nothing. A streaming call fences its stores before it returns. */
+ * forbids them; where there are none (ARM, the portable kernels, and packing, whose
+ * kernels all store through the caches) QUENDRAL_STREAM changes nothing. A streaming
+ * call fences its stores before it returns. */
 enum { QUENDRAL_STREAM = 1u << 0, QUENDRAL_NO_STREAM = 1u << 1 };
 
 /* Plane layouts of quendral_image_fill.
@@ -115,8 +129,9 @@ typedef enum quendral_status {
  * plane the format uses (NULL); sizes below 1 or that differ, or spans that overflow
  * (SIZE); strides (STRIDE); overlap (OVERLAP); the slice (SLICE); the flags (FLAGS).
  *
- * Pairs: QUENDRAL_NV12_10LE40 into P010, I010, NV12 or I420; QUENDRAL_NV16_10LE40 into
- * P210, I210, NV16 or I422. Any other pair is QUENDRAL_ERROR_FORMAT.
+ * Pairs: QUENDRAL_NV12_10LE40 into P010, I010, NV12 or I420, and each of those four into
+ * QUENDRAL_NV12_10LE40; QUENDRAL_NV16_10LE40 into P210, I210, NV16 or I422, and each of
+ * those into QUENDRAL_NV16_10LE40. Any other pair is QUENDRAL_ERROR_FORMAT.
  *
  * A plane's span runs from the first to the last byte its rows touch, gaps included; a
  * destination span that meets a source span or another destination span is refused, so

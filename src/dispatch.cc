@@ -14,10 +14,21 @@ namespace {
 
 // An operation without a kernel of its own in a set takes the portable one until its
 // kernel is written; the kernel tests compare every set's kernels with the portable ones.
+// The packing operations, in the order of struct Kernels:
+#define QUENDRAL_PORTABLE_PACKING                                                     \
+  convert16msbto10_c, convert16lsbto10_c, convert8to10_c, convert16lsbto10_merge_c, \
+      convert8to10_merge_c
+// The x86 packing kernels of an instruction set; AVX-512 runs AVX2's (no AVX-512 packing
+// kernel has been measured against them).
+#define QUENDRAL_X86_PACKING(isa)                                                     \
+  convert16msbto10_##isa, convert16lsbto10_##isa, convert8to10_##isa,                \
+      convert16lsbto10_merge_##isa, convert8to10_merge_##isa
+// No packing kernel streams yet.
+#define QUENDRAL_NO_STREAMING_PACKING nullptr, nullptr, nullptr, nullptr, nullptr
 const KernelSet kPortable = {
     "portable",
     {convert10to16_c, convert10to16lsb_c, convert10to8_c, convert10to16lsb_split_c,
-     convert10to8_split_c},
+     convert10to8_split_c, QUENDRAL_PORTABLE_PACKING},
     nullptr,
     nullptr};
 #if defined(__arm__) || defined(__aarch64__)
@@ -27,33 +38,36 @@ const KernelSet kPortable = {
 const KernelSet kNeon = {
     "neon",
     {convert10to16_neon, convert10to16lsb_c, convert10to8_neon, convert10to16lsb_split_c,
-     convert10to8_split_c},
+     convert10to8_split_c, QUENDRAL_PORTABLE_PACKING},
     nullptr,
     nullptr};
 #endif
 #if defined(__x86_64__)
 const Kernels kSsse3Streaming = {convert10to16_ssse3_streaming, nullptr,
-                                 convert10to8_ssse3_streaming, nullptr, nullptr};
+                                 convert10to8_ssse3_streaming, nullptr, nullptr,
+                                 QUENDRAL_NO_STREAMING_PACKING};
 const KernelSet kSsse3 = {
     "ssse3",
     {convert10to16_ssse3, convert10to16lsb_c, convert10to8_ssse3, convert10to16lsb_split_c,
-     convert10to8_split_c},
+     convert10to8_split_c, QUENDRAL_X86_PACKING(ssse3)},
     &kSsse3Streaming,
     quendral_x86_store_fence};
 const Kernels kAvx2Streaming = {convert10to16_avx2_streaming, nullptr,
-                                convert10to8_avx2_streaming, nullptr, nullptr};
+                                convert10to8_avx2_streaming, nullptr, nullptr,
+                                QUENDRAL_NO_STREAMING_PACKING};
 const KernelSet kAvx2 = {
     "avx2",
     {convert10to16_avx2, convert10to16lsb_c, convert10to8_avx2, convert10to16lsb_split_c,
-     convert10to8_split_c},
+     convert10to8_split_c, QUENDRAL_X86_PACKING(avx2)},
     &kAvx2Streaming,
     quendral_x86_store_fence};
 const Kernels kAvx512Streaming = {convert10to16_avx512_streaming, nullptr,
-                                  convert10to8_avx512_streaming, nullptr, nullptr};
+                                  convert10to8_avx512_streaming, nullptr, nullptr,
+                                  QUENDRAL_NO_STREAMING_PACKING};
 const KernelSet kAvx512 = {
     "avx512",
     {convert10to16_avx512, convert10to16lsb_c, convert10to8_avx512, convert10to16lsb_split_c,
-     convert10to8_split_c},
+     convert10to8_split_c, QUENDRAL_X86_PACKING(avx2)},
     &kAvx512Streaming,
     quendral_x86_store_fence};
 #endif

@@ -13,6 +13,12 @@ struct Kernels {
   convert_rows_fn to8;          // packed into sample >> 2
   split_row_fn to16lsb_split;   // a packed chroma row into U and V rows of samples
   split_row_fn to8_split;       // ... of sample >> 2
+  // The packing operations, into packed rows:
+  convert_rows_fn from16msb;       // words of sample << 6 (P010, P210)
+  convert_rows_fn from16lsb;       // words of the sample (I010, I210 luma)
+  convert_rows_fn from8;           // bytes, sample >> 2 (NV12, NV16; I420, I422 luma)
+  merge_row_fn from16lsb_merge;    // a U row and a V row of samples into a packed chroma row
+  merge_row_fn from8_merge;        // ... of bytes
 };
 
 struct KernelSet {

@@ -82,8 +82,10 @@ PlaneJob plane_job(const uint8_t* src, uint8_t* dst, const Geometry& g) {
   job.op = g.dst_sample_bytes == 2 ? RowOp::k10to16 : RowOp::k10to8;
   job.samples = g.width;
   job.rows = g.slice_rows;
-  job.src = advance(src, g.src_offset);
-  job.src_stride = g.src_stride;
+  job.src[0] = advance(src, g.src_offset);
+  job.src[1] = nullptr;
+  job.src_stride[0] = g.src_stride;
+  job.src_stride[1] = 0;
   job.dst[0] = advance(dst, g.dst_offset);
   job.dst[1] = nullptr;
   job.dst_stride[0] = g.dst_stride;

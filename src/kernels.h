@@ -9,6 +9,11 @@
 //   and destination positions.
 // - A split kernel converts one packed chroma row of interleaved U and V samples into a U
 //   row and a V row of width / 2 samples each.
+// - A merge kernel does the reverse: a U row and a V row of width / 2 samples each into
+//   one packed chroma row, U first.
+//
+// The packing kernels (convert16msbto10, ...) are rows and merge kernels whose packed side
+// is the destination: a group is then 32 samples of the source, 40 bytes of output.
 //
 // The portable kernels read each group's source bytes before they write any of its
 // output, so they are exact however the buffers overlap. The SIMD kernels read a later
@@ -29,11 +34,20 @@ typedef convert_rows_kernel* convert_rows_fn;
 typedef void split_row_kernel(const uint8_t* src, uint8_t* dst_u, uint8_t* dst_v, int width);
 typedef split_row_kernel* split_row_fn;
 
+typedef void merge_row_kernel(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst,
+                              int width);
+typedef merge_row_kernel* merge_row_fn;
+
 // Each operation's kernels are named convert<from>to<to>[_split]_<set>:
 //   10to16     packed into 16-bit words holding sample << 6 (P010, P210)
 //   10to16lsb  packed into 16-bit words holding the sample (I010, I210)
 //   10to8      packed into bytes holding sample >> 2 (NV12, NV16, I420, I422)
 //   _split     a packed chroma row into its U and V rows (I010, I210, I420, I422)
+// and the packing ones convert<from>to10[_merge]_<set>:
+//   16msbto10  16-bit words holding sample << 6 into packed (word >> 6; P010, P210)
+//   16lsbto10  16-bit words holding the sample into packed (word & 0x3FF; I010, I210)
+//   8to10      bytes into packed, each byte x 4 (sample << 2; NV12, NV16, I420, I422)
+//   _merge     a U row and a V row into one packed chroma row (I010, I210, I420, I422)
 
 // Portable reference kernels: plain C++, any CPU (src/portable/).
 convert_rows_kernel convert10to16_c;
@@ -41,6 +55,11 @@ convert_rows_kernel convert10to16lsb_c;
 convert_rows_kernel convert10to8_c;
 split_row_kernel convert10to16lsb_split_c;
 split_row_kernel convert10to8_split_c;
+convert_rows_kernel convert16msbto10_c;
+convert_rows_kernel convert16lsbto10_c;
+convert_rows_kernel convert8to10_c;
+merge_row_kernel convert16lsbto10_merge_c;
+merge_row_kernel convert8to10_merge_c;
 
 #if defined(__arm__) || defined(__aarch64__)
 // NEON (src/arm/convert_neon.S for 32-bit ARM, src/aarch64/convert_neon.S).
@@ -67,6 +86,17 @@ convert_rows_kernel convert10to16_avx512;
 convert_rows_kernel convert10to8_avx512;
 convert_rows_kernel convert10to16_avx512_streaming;
 convert_rows_kernel convert10to8_avx512_streaming;
+// The packing kernels (src/x86/pack_<set>.cc), ordinary stores only.
+convert_rows_kernel convert16msbto10_ssse3;
+convert_rows_kernel convert16lsbto10_ssse3;
+convert_rows_kernel convert8to10_ssse3;
+merge_row_kernel convert16lsbto10_merge_ssse3;
+merge_row_kernel convert8to10_merge_ssse3;
+convert_rows_kernel convert16msbto10_avx2;
+convert_rows_kernel convert16lsbto10_avx2;
+convert_rows_kernel convert8to10_avx2;
+merge_row_kernel convert16lsbto10_merge_avx2;
+merge_row_kernel convert8to10_merge_avx2;
 // Orders the streaming stores before every later store (sfence; src/x86/fence.cc).
 void quendral_x86_store_fence(void);
 #endif

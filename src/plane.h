@@ -17,18 +17,25 @@ enum class RowOp : uint8_t {
   k10to8,           // packed into sample >> 2
   k10to16lsbSplit,  // a packed chroma row into a U row and a V row of samples
   k10to8Split,      // ... of sample >> 2
+  k16msbto10,       // words of sample << 6 into packed
+  k16lsbto10,       // words of the sample into packed
+  k8to10,           // bytes of sample >> 2 into packed
+  k16lsbto10Merge,  // a U row and a V row of samples into a packed chroma row
+  k8to10Merge,      // ... of sample >> 2
 };
 
 // One plane's rows: `rows` rows of `samples` samples (the packed side's row: a chroma row
-// counts U and V), row r read at src + r x src_stride and written at dst[0] + r x
-// dst_stride[0] (and, for a split, its V row at dst[1] + r x dst_stride[1]). Only the row
-// bytes are touched, never the gaps between rows.
+// counts U and V), row r read at src[0] + r x src_stride[0] and written at dst[0] + r x
+// dst_stride[0]. A split writes its V row at dst[1] + r x dst_stride[1], a merge reads its
+// V row at src[1] + r x src_stride[1]; unused, they are null. Only the row bytes are
+// touched, never the gaps between rows: a packed row is ceil(10 n / 8) bytes, its last
+// byte's bits after the last sample written as zeros.
 struct PlaneJob {
   RowOp op;
   int64_t samples;
   int64_t rows;
-  const uint8_t* src;
-  ptrdiff_t src_stride;
+  const uint8_t* src[2];
+  ptrdiff_t src_stride[2];
   uint8_t* dst[2];
   ptrdiff_t dst_stride[2];
 };

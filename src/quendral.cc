@@ -1,5 +1,5 @@
-// libquendral's C API: every check on the whole images, then one plane job per plane
-// through the plane walker.
+// libquendral's C API: every check on the whole images, then one plane job per plane of
+// the packed image through the plane walker, in either direction.
 #include "quendral.h"
 
 #include "convert.h"
@@ -39,6 +39,12 @@ bool has_planes(const quendral_image& image, const FormatInfo& format) {
   return true;
 }
 
+// |stride|, PTRDIFF_MIN's too, without a negation that overflows or wraps (as the
+// integer-overflow sanitizers Android builds with trap on).
+uint64_t stride_magnitude(ptrdiff_t stride) {
+  return stride < 0 ? static_cast<uint64_t>(-(stride + 1)) + 1 : static_cast<uint64_t>(stride);
+}
+
 // Fills `out` from `image`, whose format is known and whose sizes are at least 1; false
 // when a plane's span overflows ptrdiff_t or wraps around the address space.
 bool describe_planes(const quendral_image& image, Image* out) {
@@ -51,8 +57,7 @@ bool describe_planes(const quendral_image& image, Image* out) {
     plane.row_bytes = row_bytes(out->format->depth, plane.shape.samples);
     // (rows - 1) x |stride| + row bytes, in unsigned 64 bits: |stride| is at most 2^63 and
     // rows - 1 below 2^31, so the product is checked for overflow.
-    const uint64_t magnitude = plane.stride < 0 ? 0 - static_cast<uint64_t>(plane.stride)
-                                                : static_cast<uint64_t>(plane.stride);
+    const uint64_t magnitude = stride_magnitude(plane.stride);
     uint64_t reach;
     if (__builtin_mul_overflow(static_cast<uint64_t>(plane.shape.rows - 1), magnitude, &reach) ||
         __builtin_add_overflow(reach, static_cast<uint64_t>(plane.row_bytes), &reach) ||
@@ -72,8 +77,7 @@ bool describe_planes(const quendral_image& image, Image* out) {
 bool strides_hold_rows(const Image& image) {
   for (int p = 0; p < image.planes; ++p) {
     const Plane& plane = image.plane[p];
-    const uint64_t magnitude = plane.stride < 0 ? 0 - static_cast<uint64_t>(plane.stride)
-                                                : static_cast<uint64_t>(plane.stride);
+    const uint64_t magnitude = stride_magnitude(plane.stride);
     if (magnitude < static_cast<uint64_t>(plane.row_bytes)) return false;
   }
   return true;
@@ -94,20 +98,24 @@ bool overlaps(const Image& src, const Image& dst) {
   return false;
 }
 
-// The pairs converted: a packed format into an unpacked one of the same chroma.
+// The pairs converted: a packed format into an unpacked one of the same chroma, and back.
 bool converts(const FormatInfo& from, const FormatInfo& to) {
-  return from.depth == Depth::kPacked10 && to.depth != Depth::kPacked10 &&
+  return (from.depth == Depth::kPacked10) != (to.depth == Depth::kPacked10) &&
          from.chroma_422 == to.chroma_422;
 }
 
-RowOp row_op(const FormatInfo& to, bool split) {
-  switch (to.depth) {
+// The row operation between a packed format and `other`, the unpacked side; `two_rows`:
+// a chroma plane of `other`'s is a U and a V plane.
+RowOp row_op(const FormatInfo& other, bool packing, bool two_rows) {
+  switch (other.depth) {
     case Depth::k16Msb:
-      return RowOp::k10to16;
+      return packing ? RowOp::k16msbto10 : RowOp::k10to16;
     case Depth::k16Lsb:
-      return split ? RowOp::k10to16lsbSplit : RowOp::k10to16lsb;
+      if (packing) return two_rows ? RowOp::k16lsbto10Merge : RowOp::k16lsbto10;
+      return two_rows ? RowOp::k10to16lsbSplit : RowOp::k10to16lsb;
     default:
-      return split ? RowOp::k10to8Split : RowOp::k10to8;
+      if (packing) return two_rows ? RowOp::k8to10Merge : RowOp::k8to10;
+      return two_rows ? RowOp::k10to8Split : RowOp::k10to8;
   }
 }
 
@@ -154,23 +162,30 @@ int convert_images(const KernelSet& set, const quendral_image* src, const quendr
     stores = Stores::kStreaming;
   }
 
-  // The luma plane, then the chroma plane into one interleaved plane or split into two.
+  // The luma plane, then the chroma plane: one interleaved plane on both sides, or the
+  // unpacked side's U and V planes split from or merged into the packed one. A job counts
+  // the packed side's samples and rows.
+  const bool packing = to.format->depth == Depth::kPacked10;
+  const Image& packed = packing ? to : from;
+  const Image& other = packing ? from : to;
   PlaneJob jobs[2];
   for (int p = 0; p < 2; ++p) {
-    const Plane& in = from.plane[p];
-    const RowRange rows = slice_of(in.shape.rows, slice, slices);
-    const bool split = p == 1 && to.format->planar;
+    const PlaneShape shape = packed.plane[p].shape;
+    const RowRange rows = slice_of(shape.rows, slice, slices);
+    const bool two_rows = p == 1 && other.format->planar;
     PlaneJob& job = jobs[p];
-    job.op = row_op(*to.format, split);
-    job.samples = in.shape.samples;
+    job.op = row_op(*other.format, packing, two_rows);
+    job.samples = shape.samples;
     job.rows = rows.count;
-    job.src = row_at(in.data, in.stride, rows.first);
-    job.src_stride = in.stride;
     for (int half = 0; half < 2; ++half) {
-      const bool used = half == 0 || split;
-      const Plane& out = to.plane[p + half];
-      job.dst[half] = used ? row_at(out.data, out.stride, rows.first) : nullptr;
-      job.dst_stride[half] = used ? out.stride : 0;
+      const bool src_used = half == 0 || (two_rows && packing);
+      const bool dst_used = half == 0 || (two_rows && !packing);
+      const Plane& in = from.plane[p + (src_used ? half : 0)];
+      const Plane& out = to.plane[p + (dst_used ? half : 0)];
+      job.src[half] = src_used ? row_at(in.data, in.stride, rows.first) : nullptr;
+      job.src_stride[half] = src_used ? in.stride : 0;
+      job.dst[half] = dst_used ? row_at(out.data, out.stride, rows.first) : nullptr;
+      job.dst_stride[half] = dst_used ? out.stride : 0;
     }
   }
   convert_planes(set, stores, jobs, 2);

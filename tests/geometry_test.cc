@@ -131,9 +131,10 @@ TEST(Geometry, ThePlaneJobStartsAtTheSlicesFirstRow) {
   EXPECT_EQ(job.op, RowOp::k10to16);
   EXPECT_EQ(job.samples, 64);
   EXPECT_EQ(job.rows, 3);
-  EXPECT_EQ(job.src, src.data() + 288);
+  EXPECT_EQ(job.src[0], src.data() + 288);
+  EXPECT_EQ(job.src[1], nullptr);
   EXPECT_EQ(job.dst[0], dst.data() + 432);
-  EXPECT_EQ(job.src_stride, 96);
+  EXPECT_EQ(job.src_stride[0], 96);
   EXPECT_EQ(job.dst_stride[0], 144);
   EXPECT_EQ(plane_job(src.data(), dst.data(), compute_geometry(64, 8, 96, 144, 4, 1)).op,
             RowOp::k10to8);

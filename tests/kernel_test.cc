@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,15 +76,29 @@ void call_split(split_row_fn fn, const uint8_t* src, uint8_t* dst_u, uint8_t* ds
 #endif
 }
 
+void call_merge(merge_row_fn fn, const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst,
+                int width) {
+#if defined(__arm__) || defined(__aarch64__)
+  checked(reinterpret_cast<void (*)()>(fn),
+          {reinterpret_cast<uintptr_t>(src_u), reinterpret_cast<uintptr_t>(src_v),
+           reinterpret_cast<uintptr_t>(dst), static_cast<uintptr_t>(width), 0, 0},
+          0b001000);
+#else
+  fn(src_u, src_v, dst, width);
+#endif
+}
+
 // A kernel of one set for one row operation, with ordinary or streaming stores. A split
 // kernel is run with its V row right after its U row, so that both operations' rows are
-// one run of output bytes: U samples, then V samples.
+// one run of output bytes: U samples, then V samples; a merge kernel likewise reads a run
+// of U samples, then V samples.
 struct KernelCase {
   const char* set;
   qtest::RowOp op;
   bool streaming;
   convert_rows_fn rows_fn;  // a rows kernel, or
-  split_row_fn split_fn;    // a split kernel
+  split_row_fn split_fn;    // a split kernel, or
+  merge_row_fn merge_fn;    // a merge kernel
   bool usable;              // the CPU runs the set
 
   // `rows` rows of whole groups: the kernel as the walker calls it, checked for the
@@ -94,11 +109,15 @@ struct KernelCase {
     if (rows_fn != nullptr) {
       call_rows(rows_fn, src, dst, width, rows, src_skip, dst_skip);
     } else {
-      const int64_t row_bytes = dst_row_bytes(width);
+      const int64_t src_bytes = src_row_bytes(width), dst_bytes = dst_row_bytes(width);
       for (int r = 0; r < rows; ++r) {
-        call_split(split_fn, src, dst, dst + row_bytes / 2, width);
-        src += width / 32 * 40 + src_skip;
-        dst += row_bytes + dst_skip;
+        if (split_fn != nullptr) {
+          call_split(split_fn, src, dst, dst + dst_bytes / 2, width);
+        } else {
+          call_merge(merge_fn, src, src + src_bytes / 2, dst, width);
+        }
+        src += src_bytes + src_skip;
+        dst += dst_bytes + dst_skip;
       }
     }
     fence();
@@ -111,10 +130,17 @@ struct KernelCase {
   // The same operation's portable kernel.
   KernelCase reference() const {
     const quendral::Kernels& k = quendral::portable_kernels().kernels;
-    return {"portable", op, false, qtest::rows_kernel(k, op), qtest::split_kernel(k, op), true};
+    return of(k, "portable", op, false, true);
   }
-  int64_t dst_row_bytes(int width) const { return qtest::output_bytes(op, width); }
-  int dst_group_bytes() const { return static_cast<int>(dst_row_bytes(32)); }
+  // The op's kernel in `k`.
+  static KernelCase of(const quendral::Kernels& k, const char* set, qtest::RowOp op,
+                       bool streaming, bool usable) {
+    return {set, op, streaming, qtest::rows_kernel(k, op), qtest::split_kernel(k, op),
+            qtest::merge_kernel(k, op), usable};
+  }
+  bool empty() const { return rows_fn == nullptr && split_fn == nullptr && merge_fn == nullptr; }
+  int64_t src_row_bytes(int width) const { return qtest::src_bytes(op, width); }
+  int64_t dst_row_bytes(int width) const { return qtest::dst_bytes(op, width); }
 };
 
 // For test names and failure messages; without it the test framework would print the
@@ -123,23 +149,21 @@ void PrintTo(const KernelCase& c, std::ostream* os) {
   *os << c.set << " " << qtest::op_name(c.op) << (c.streaming ? " streaming" : "");
 }
 
-// Every kernel the build carries; those of a set the CPU does not run are skipped.
-std::vector<KernelCase> all_kernels() {
+// Every kernel the build carries for the operations `ops`; those of a set the CPU does not
+// run are skipped.
+template <size_t kCount>
+std::vector<KernelCase> kernels_for(const qtest::RowOp (&ops)[kCount]) {
   const quendral::KernelSet* const* sets;
   const int count = quendral::built_kernel_sets(&sets);
   const int usable = quendral::usable_kernel_sets(&sets);
   std::vector<KernelCase> cases;
   for (int i = 0; i < count; ++i) {
     const quendral::KernelSet& s = *sets[i];
-    for (const qtest::RowOp op : qtest::kRowOps) {
-      cases.push_back({s.name, op, false, qtest::rows_kernel(s.kernels, op),
-                       qtest::split_kernel(s.kernels, op), i < usable});
+    for (const qtest::RowOp op : ops) {
+      cases.push_back(KernelCase::of(s.kernels, s.name, op, false, i < usable));
       if (s.streaming == nullptr) continue;
-      const convert_rows_fn rows = qtest::rows_kernel(*s.streaming, op);
-      const split_row_fn split = qtest::split_kernel(*s.streaming, op);
-      if (rows != nullptr || split != nullptr) {
-        cases.push_back({s.name, op, true, rows, split, i < usable});
-      }
+      const KernelCase streaming = KernelCase::of(*s.streaming, s.name, op, true, i < usable);
+      if (!streaming.empty()) cases.push_back(streaming);
     }
   }
   return cases;
@@ -151,12 +175,16 @@ std::string case_name(const testing::TestParamInfo<KernelCase>& info) {
 }
 
 // The output of a row of groups according to the bit-by-bit model: for a split, the U
-// samples and then the V samples.
+// samples and then the V samples; for a merge, from the U samples and then the V samples.
 std::vector<uint8_t> model_row(qtest::RowOp op, const std::vector<uint8_t>& row) {
-  const int samples = static_cast<int>(row.size() / 40 * 32);
-  std::vector<uint8_t> expected(static_cast<size_t>(qtest::output_bytes(op, samples)));
-  qtest::model_row(op, row.data(), samples, expected.data(),
-                   expected.data() + expected.size() / 2);
+  const int samples = static_cast<int>(row.size() / qtest::src_bytes(op, 32) * 32);
+  std::vector<uint8_t> expected(static_cast<size_t>(qtest::dst_bytes(op, samples)));
+  if (qtest::is_packing(op)) {
+    qtest::model_pack_row(op, row.data(), row.data() + row.size() / 2, samples, expected.data());
+  } else {
+    qtest::model_row(op, row.data(), samples, expected.data(),
+                     expected.data() + expected.size() / 2);
+  }
   return expected;
 }
 
@@ -167,7 +195,7 @@ std::vector<uint8_t> group_of(const std::vector<uint16_t>& samples) { return qte
 // buffers, and returns its output.
 std::vector<uint8_t> run_row(const KernelCase& c, const std::vector<uint8_t>& row) {
   constexpr int kGuard = 64;
-  const int groups = static_cast<int>(row.size() / 40);
+  const int groups = static_cast<int>(row.size() / c.src_row_bytes(32));
   const int64_t n = c.dst_row_bytes(groups * 32);
   std::vector<uint8_t> src(kGuard + row.size() + kGuard, 0xA5);
   std::vector<uint8_t> dst(kGuard + n + kGuard, 0x5A);
@@ -201,9 +229,9 @@ std::vector<Placement> every_path() {
 
 // A row of `p.groups` random groups with `group` at position `p.at`.
 std::vector<uint8_t> row_with(const std::vector<uint8_t>& group, Placement p, std::mt19937& rng) {
-  std::vector<uint8_t> row(p.groups * 40);
+  std::vector<uint8_t> row(p.groups * group.size());
   qtest::fill_random(row, rng);
-  std::memcpy(row.data() + p.at * 40, group.data(), 40);
+  std::memcpy(row.data() + p.at * group.size(), group.data(), group.size());
   return row;
 }
 
@@ -316,15 +344,16 @@ const RowsLayout kRowsLayouts[] = {
     {"rows pages apart, backwards", 3, kPages, kPages, true, false, 7},
 };
 
-TEST_P(EveryKernel, ConvertsRowsOfOneToNineGroupsInEveryLayoutLikeTheReference) {
-  // Kernels that convert several groups per step end a row with narrower steps; with 1 to
-  // 9 groups every mix of wide and narrow steps at the end of a row comes up.
-  const KernelCase& c = GetParam();
+// Rows of 1 to 9 groups in every layout of kRowsLayouts through `c` and through the
+// reference. Kernels that convert several groups per step end a row with narrower steps;
+// with 1 to 9 groups every mix of wide and narrow steps at the end of a row comes up.
+void expect_rows_in_every_layout_like_the_reference(const KernelCase& c) {
   const int64_t page = static_cast<int64_t>(qtest::page_size());
   uint64_t seed = 9;
   for (const RowsLayout& l : kRowsLayouts) {
     for (int groups = 1; groups <= 9; ++groups) {
-      const int64_t src_bytes = groups * 40, dst_bytes = c.dst_row_bytes(groups * 32);
+      const int64_t src_bytes = c.src_row_bytes(groups * 32);
+      const int64_t dst_bytes = c.dst_row_bytes(groups * 32);
       const int64_t src_gap = l.src_gap == kPages ? 2 * page : l.src_gap;
       const int64_t dst_gap = l.dst_gap == kPages ? 2 * page : l.dst_gap;
       const int64_t src_stride = (src_bytes + src_gap) * (l.backwards ? -1 : 1);
@@ -365,7 +394,88 @@ TEST_P(EveryKernel, ConvertsRowsOfOneToNineGroupsInEveryLayoutLikeTheReference) 
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, EveryKernel, testing::ValuesIn(all_kernels()), case_name);
+TEST_P(EveryKernel, ConvertsRowsOfOneToNineGroupsInEveryLayoutLikeTheReference) {
+  expect_rows_in_every_layout_like_the_reference(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryKernel, testing::ValuesIn(kernels_for(qtest::kRowOps)),
+                         case_name);
+
+// The packing kernels: 32 samples of 16-bit words or of bytes (for a merge, 16 U and 16 V
+// samples) into a group of 40 packed bytes.
+class EveryPackingKernel : public EveryKernel {};
+
+// A source group of the op from its 32 stored values in buffer order: words or bytes, for
+// a merge the 16 U values, then the 16 V values.
+std::vector<uint8_t> source_group(qtest::RowOp op, const std::vector<unsigned>& stored) {
+  std::vector<uint8_t> g;
+  for (const unsigned v : stored) {
+    g.push_back(static_cast<uint8_t>(v));
+    if (!qtest::is_8bit(op)) g.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  return g;
+}
+
+// The stored value that packs into `sample` (0..1023; from bytes, the sample's top eight
+// bits), with `junk` in the bits packing ignores.
+unsigned stored_for(qtest::RowOp op, unsigned sample, bool junk) {
+  switch (op) {
+    case qtest::RowOp::k16msbto10:
+      return sample << 6 | (junk ? 0x2B : 0);
+    case qtest::RowOp::k16lsbto10:
+    case qtest::RowOp::k16lsbto10Merge:
+      return sample | (junk ? 0xA400 : 0);
+    default:
+      return sample >> 2;
+  }
+}
+
+TEST_P(EveryPackingKernel, PacksHandPickedGroupsLikeTheBitModel) {
+  const KernelCase& c = GetParam();
+  const int bytes = static_cast<int>(c.src_row_bytes(32));
+  std::vector<std::vector<uint8_t>> groups;
+  groups.push_back(std::vector<uint8_t>(bytes, 0x00));
+  groups.push_back(std::vector<uint8_t>(bytes, 0xFF));
+  for (const bool junk : {false, true}) {
+    std::vector<unsigned> ramp(32);  // each sample in its own place
+    for (int k = 0; k < 32; ++k) ramp[k] = stored_for(c.op, static_cast<unsigned>(k * 33), junk);
+    groups.push_back(source_group(c.op, ramp));
+    // One hot sample per position, and one cold one, the ignored bits clear and set: a
+    // wrong lane or shift shows up here, the samples that span two packed bytes included.
+    for (int k = 0; k < 32; ++k) {
+      for (const unsigned hot : {1023u, 4u, 512u, 12u}) {
+        std::vector<unsigned> samples(32, stored_for(c.op, 0, junk));
+        samples[k] = stored_for(c.op, hot, junk);
+        groups.push_back(source_group(c.op, samples));
+        std::vector<unsigned> cold(32, stored_for(c.op, 1023, junk));
+        cold[k] = stored_for(c.op, 1023 - hot, junk);
+        groups.push_back(source_group(c.op, cold));
+      }
+    }
+  }
+  for (int hot_byte = 0; hot_byte < bytes; ++hot_byte) {  // every source bit, ignored or not
+    for (int bit = 0; bit < 8; ++bit) {
+      std::vector<uint8_t> g(bytes, 0);
+      g[hot_byte] = static_cast<uint8_t>(1 << bit);
+      groups.push_back(g);
+    }
+  }
+  std::mt19937 rng(5);
+  for (const Placement p : every_path()) {
+    for (const auto& g : groups) {
+      const std::vector<uint8_t> row = row_with(g, p, rng);
+      ASSERT_EQ(run_row(c, row), model_row(c.op, row))
+          << "group " << &g - groups.data() << " at " << p.at << " of " << p.groups;
+    }
+  }
+}
+
+TEST_P(EveryPackingKernel, ConvertsRowsOfOneToNineGroupsInEveryLayoutLikeTheReference) {
+  expect_rows_in_every_layout_like_the_reference(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryPackingKernel,
+                         testing::ValuesIn(kernels_for(qtest::kPackingOps)), case_name);
 
 TEST(PortableKernel, ReadsEachGroupBeforeWritingIt) {
   // Output written over the source, before it (in place and below) or after it, where a
@@ -394,7 +504,7 @@ TEST(PortableKernel, ReadsEachGroupBeforeWritingIt) {
 class EveryEightBitKernel : public EveryKernel {};
 
 std::vector<KernelCase> eight_bit_kernels() {
-  std::vector<KernelCase> cases = all_kernels();
+  std::vector<KernelCase> cases = kernels_for(qtest::kRowOps);
   cases.erase(std::remove_if(cases.begin(), cases.end(),
                              [](const KernelCase& c) { return c.op != qtest::RowOp::k10to8; }),
               cases.end());
@@ -446,12 +556,13 @@ TEST(PortableKernel, MatchesTheBitModelOnRandomGroups) {
   // The portable kernels are the reference that every other kernel is checked against,
   // so they are checked here against the model.
   std::mt19937 rng(1);
-  for (const qtest::RowOp op : qtest::kRowOps) {
-    const quendral::Kernels& k = quendral::portable_kernels().kernels;
-    const KernelCase c{"portable", op, false, qtest::rows_kernel(k, op), qtest::split_kernel(k, op),
-                       true};
+  std::vector<qtest::RowOp> ops(std::begin(qtest::kRowOps), std::end(qtest::kRowOps));
+  ops.insert(ops.end(), std::begin(qtest::kPackingOps), std::end(qtest::kPackingOps));
+  for (const qtest::RowOp op : ops) {
+    const KernelCase c = KernelCase::of(quendral::portable_kernels().kernels, "portable", op,
+                                        false, true);
     for (int i = 0; i < 2000; ++i) {
-      std::vector<uint8_t> g(40);
+      std::vector<uint8_t> g(static_cast<size_t>(c.src_row_bytes(32)));
       qtest::fill_random(g, rng);
       ASSERT_EQ(run_row(c, g), model_row(op, g)) << qtest::op_name(op);
     }

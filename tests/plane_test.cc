@@ -33,15 +33,23 @@ template <const char* kName>
 void record_split(const uint8_t*, uint8_t*, uint8_t*, int) {
   ran.push_back(kName);
 }
+template <const char* kName>
+void record_merge(const uint8_t*, const uint8_t*, uint8_t*, int) {
+  ran.push_back(kName);
+}
 int fences = 0;
 void count_fence() { ++fences; }
 
 constexpr char kFast[] = "fast", kStreamed[] = "streamed";
-const Kernels kFastKernels = {record_rows<kFast>, record_rows<kFast>, record_rows<kFast>,
-                              record_split<kFast>, record_split<kFast>};
-const Kernels kStreamedKernels = {record_rows<kStreamed>, record_rows<kStreamed>,
-                                  record_rows<kStreamed>, record_split<kStreamed>,
-                                  record_split<kStreamed>};
+const Kernels kFastKernels = {record_rows<kFast>,  record_rows<kFast>,  record_rows<kFast>,
+                              record_split<kFast>, record_split<kFast>, record_rows<kFast>,
+                              record_rows<kFast>,  record_rows<kFast>,  record_merge<kFast>,
+                              record_merge<kFast>};
+const Kernels kStreamedKernels = {
+    record_rows<kStreamed>,  record_rows<kStreamed>,  record_rows<kStreamed>,
+    record_split<kStreamed>, record_split<kStreamed>, record_rows<kStreamed>,
+    record_rows<kStreamed>,  record_rows<kStreamed>,  record_merge<kStreamed>,
+    record_merge<kStreamed>};
 const KernelSet kFakes = {"fakes", kFastKernels, &kStreamedKernels, count_fence};
 
 TEST(ChooseRoute, OverlappingBuffersGoToThePortableKernelsUnlessTheWritesTrailTheReads) {
@@ -130,8 +138,9 @@ TEST(StoreChoice, StreamsOnlyDestinationsFarLargerThanTheCachesWithoutGapsBetwee
 std::string walk(Stores stores, const KernelSet& set, RowOp op, int samples) {
   ran.clear();
   fences = 0;
-  std::vector<uint8_t> src(128), dst(256), dst_v(256);
-  const PlaneJob job = {op, samples, 1, src.data(), 128, {dst.data(), dst_v.data()}, {256, 256}};
+  std::vector<uint8_t> src(256), src_v(256), dst(256), dst_v(256);
+  const PlaneJob job = {op,         samples,   1, {src.data(), src_v.data()}, {128, 128},
+                        {dst.data(), dst_v.data()}, {256, 256}};
   convert_planes(set, stores, &job, 1);
   std::string what;
   for (const std::string& name : ran) what += name + " ";
@@ -139,7 +148,8 @@ std::string walk(Stores stores, const KernelSet& set, RowOp op, int samples) {
 }
 
 TEST(ConvertPlanes, FencesExactlyTheCallsThatStream) {
-  for (const RowOp op : {RowOp::k10to16, RowOp::k10to8Split}) {
+  for (const RowOp op : {RowOp::k10to16, RowOp::k10to8Split, RowOp::k16msbto10,
+                         RowOp::k8to10Merge}) {
     EXPECT_EQ(walk(Stores::kOrdinary, kFakes, op, 64), "fast unfenced");
     EXPECT_EQ(walk(Stores::kStreaming, kFakes, op, 64), "streamed fenced");
     // A partial last group goes through the ordinary kernel on a copy.
@@ -208,8 +218,8 @@ TEST(EverySet, StreamsRowsAndTheirPartialGroupsTouchingOnlyTheirBytes) {
             const PlaneJob job = {op,
                                   width,
                                   rows,
-                                  src.origin(),
-                                  static_cast<ptrdiff_t>(src_stride),
+                                  {src.origin(), nullptr},
+                                  {static_cast<ptrdiff_t>(src_stride), 0},
                                   {dst.origin(), split ? dst_v.origin() : nullptr},
                                   {static_cast<ptrdiff_t>(dst_stride),
                                    split ? static_cast<ptrdiff_t>(dst_stride) : 0}};

@@ -3,6 +3,8 @@
 // A group is read as eight five-byte units, each holding four samples of the row's
 // little-endian bit stream. All 40 bytes are read before the first output byte is
 // written, so the kernel keeps its contract when the destination overlaps the source.
+// The packing kernels build the same eight units from a group's 32 source samples, all
+// read first, and store them as the group's 40 bytes.
 #include <stdint.h>
 #include <string.h>
 
@@ -118,13 +120,107 @@ inline void group10to8_split_c(const uint8_t* src, uint8_t* dst_u, uint8_t* dst_
   }
 }
 
-template <int kDstGroupBytes, void (*Group)(const uint8_t*, uint8_t*)>
+// --- Packing: a group's 32 samples into eight units, then its 40 bytes ---------------------
+
+inline uint32_t load_le32(const uint8_t* src) {
+  uint32_t v;
+  memcpy(&v, src, sizeof(v));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap32(v);
+#endif
+  return v;
+}
+inline uint32_t load_le16(const uint8_t* src) { return src[0] | uint32_t{src[1]} << 8; }
+
+// The unit of four little-endian words holding sample << 6: word k's top ten bits (bits
+// 16k+6..16k+15) move down by 6k + 6 to bits 10k..10k+9; its low six bits are dropped.
+inline uint64_t unit_of_msb_words(uint64_t w) {
+  return (w >> 6 & 0x3FF) | (w >> 12 & 0xFFC00) | (w >> 18 & 0x3FF00000) |
+         (w >> 24 & 0xFFC0000000);
+}
+
+// The unit of four words holding the sample: word k's low ten bits move down by 6k; its
+// top six bits are dropped (a word of 1024 packs as 0).
+inline uint64_t unit_of_lsb_words(uint64_t w) {
+  return (w & 0x3FF) | (w >> 6 & 0xFFC00) | (w >> 12 & 0x3FF00000) | (w >> 18 & 0xFFC0000000);
+}
+
+// The unit of four bytes, each the top eight bits of a sample: byte k moves up by 2k + 2,
+// two zero bits below it (sample = byte x 4).
+inline uint64_t unit_of_bytes(uint32_t b) {
+  return (uint64_t{b} << 2 & 0x3FC) | (uint64_t{b} << 4 & 0xFF000) |
+         (uint64_t{b} << 6 & 0x3FC00000) | (uint64_t{b} << 8 & 0xFF00000000);
+}
+
+// Units u of a chroma group interleave samples 2u and 2u + 1 of the U and the V row:
+// U, V, U, V.
+inline uint64_t interleave_words(uint32_t u, uint32_t v) {
+  return (u & 0xFFFF) | (uint64_t{v} & 0xFFFF) << 16 | (uint64_t{u} >> 16) << 32 |
+         (uint64_t{v} >> 16) << 48;
+}
+inline uint32_t interleave_bytes(uint32_t u, uint32_t v) {
+  return (u & 0xFF) | (v & 0xFF) << 8 | (u >> 8 & 0xFF) << 16 | (v >> 8 & 0xFF) << 24;
+}
+
+// The group's 40 bytes from its units: each unit's five bytes, in order. Each unit is
+// stored as eight bytes whose top three are zero and which the next unit then overwrites;
+// the last one's land in the three spare bytes.
+inline void store_group(const Units& g, uint8_t* dst) {
+  uint8_t bytes[kGroupBytes + 3];
+#pragma GCC unroll 8
+  for (int u = 0; u < 8; ++u) store_le64(bytes + 5 * u, g.unit[u]);
+  memcpy(dst, bytes, kGroupBytes);
+}
+
+inline void group16msbto10_c(const uint8_t* src, uint8_t* dst) {
+  Units g;
+#pragma GCC unroll 8
+  for (int u = 0; u < 8; ++u) g.unit[u] = unit_of_msb_words(load_le64(src + 8 * u));
+  store_group(g, dst);
+}
+
+inline void group16lsbto10_c(const uint8_t* src, uint8_t* dst) {
+  Units g;
+#pragma GCC unroll 8
+  for (int u = 0; u < 8; ++u) g.unit[u] = unit_of_lsb_words(load_le64(src + 8 * u));
+  store_group(g, dst);
+}
+
+inline void group8to10_c(const uint8_t* src, uint8_t* dst) {
+  Units g;
+#pragma GCC unroll 8
+  for (int u = 0; u < 8; ++u) g.unit[u] = unit_of_bytes(load_le32(src + 4 * u));
+  store_group(g, dst);
+}
+
+// A chroma group from 16 U and 16 V samples.
+inline void group16lsbto10_merge_c(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst) {
+  Units g;
+#pragma GCC unroll 8
+  for (int u = 0; u < 8; ++u) {
+    const uint64_t words = interleave_words(load_le32(src_u + 4 * u), load_le32(src_v + 4 * u));
+    g.unit[u] = unit_of_lsb_words(words);
+  }
+  store_group(g, dst);
+}
+
+inline void group8to10_merge_c(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst) {
+  Units g;
+#pragma GCC unroll 8
+  for (int u = 0; u < 8; ++u) {
+    const uint32_t bytes = interleave_bytes(load_le16(src_u + 2 * u), load_le16(src_v + 2 * u));
+    g.unit[u] = unit_of_bytes(bytes);
+  }
+  store_group(g, dst);
+}
+
+template <int kSrcGroupBytes, int kDstGroupBytes, void (*Group)(const uint8_t*, uint8_t*)>
 inline void walk_rows(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
                       ptrdiff_t dst_skip) {
   for (;;) {
     for (int left = width; left > 0; left -= kGroupSamples) {
       Group(src, dst);
-      src += kGroupBytes;
+      src += kSrcGroupBytes;
       dst += kDstGroupBytes;
     }
     if (--rows <= 0) break;
@@ -137,17 +233,17 @@ inline void walk_rows(const uint8_t* src, uint8_t* dst, int width, int rows, ptr
 
 extern "C" void convert10to16_c(const uint8_t* src, uint8_t* dst, int width, int rows,
                                 ptrdiff_t src_skip, ptrdiff_t dst_skip) {
-  walk_rows<64, group10to16_c>(src, dst, width, rows, src_skip, dst_skip);
+  walk_rows<kGroupBytes, 64, group10to16_c>(src, dst, width, rows, src_skip, dst_skip);
 }
 
 extern "C" void convert10to16lsb_c(const uint8_t* src, uint8_t* dst, int width, int rows,
                                    ptrdiff_t src_skip, ptrdiff_t dst_skip) {
-  walk_rows<64, group10to16lsb_c>(src, dst, width, rows, src_skip, dst_skip);
+  walk_rows<kGroupBytes, 64, group10to16lsb_c>(src, dst, width, rows, src_skip, dst_skip);
 }
 
 extern "C" void convert10to8_c(const uint8_t* src, uint8_t* dst, int width, int rows,
                                ptrdiff_t src_skip, ptrdiff_t dst_skip) {
-  walk_rows<32, group10to8_c>(src, dst, width, rows, src_skip, dst_skip);
+  walk_rows<kGroupBytes, 32, group10to8_c>(src, dst, width, rows, src_skip, dst_skip);
 }
 
 extern "C" void convert10to16lsb_split_c(const uint8_t* src, uint8_t* dst_u, uint8_t* dst_v,
@@ -167,5 +263,40 @@ extern "C" void convert10to8_split_c(const uint8_t* src, uint8_t* dst_u, uint8_t
     src += kGroupBytes;
     dst_u += 16;
     dst_v += 16;
+  }
+}
+
+extern "C" void convert16msbto10_c(const uint8_t* src, uint8_t* dst, int width, int rows,
+                                   ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+  walk_rows<64, kGroupBytes, group16msbto10_c>(src, dst, width, rows, src_skip, dst_skip);
+}
+
+extern "C" void convert16lsbto10_c(const uint8_t* src, uint8_t* dst, int width, int rows,
+                                   ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+  walk_rows<64, kGroupBytes, group16lsbto10_c>(src, dst, width, rows, src_skip, dst_skip);
+}
+
+extern "C" void convert8to10_c(const uint8_t* src, uint8_t* dst, int width, int rows,
+                               ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+  walk_rows<32, kGroupBytes, group8to10_c>(src, dst, width, rows, src_skip, dst_skip);
+}
+
+extern "C" void convert16lsbto10_merge_c(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst,
+                                         int width) {
+  for (int left = width; left > 0; left -= kGroupSamples) {
+    group16lsbto10_merge_c(src_u, src_v, dst);
+    src_u += 32;
+    src_v += 32;
+    dst += kGroupBytes;
+  }
+}
+
+extern "C" void convert8to10_merge_c(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst,
+                                     int width) {
+  for (int left = width; left > 0; left -= kGroupSamples) {
+    group8to10_merge_c(src_u, src_v, dst);
+    src_u += 16;
+    src_v += 16;
+    dst += kGroupBytes;
   }
 }
