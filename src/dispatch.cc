@@ -32,28 +32,32 @@ const KernelSet kNeon = {
     nullptr};
 #endif
 #if defined(__x86_64__)
-const Kernels kSsse3Streaming = {convert10to16_ssse3_streaming, nullptr,
-                                 convert10to8_ssse3_streaming, nullptr, nullptr};
+const Kernels kSsse3Streaming = {
+    convert10to16_ssse3_streaming, convert10to16lsb_ssse3_streaming, convert10to8_ssse3_streaming,
+    convert10to16lsb_split_ssse3_streaming, convert10to8_split_ssse3_streaming};
 const KernelSet kSsse3 = {
     "ssse3",
-    {convert10to16_ssse3, convert10to16lsb_c, convert10to8_ssse3, convert10to16lsb_split_c,
-     convert10to8_split_c},
+    {convert10to16_ssse3, convert10to16lsb_ssse3, convert10to8_ssse3,
+     convert10to16lsb_split_ssse3, convert10to8_split_ssse3},
     &kSsse3Streaming,
     quendral_x86_store_fence};
-const Kernels kAvx2Streaming = {convert10to16_avx2_streaming, nullptr,
-                                convert10to8_avx2_streaming, nullptr, nullptr};
+const Kernels kAvx2Streaming = {
+    convert10to16_avx2_streaming, convert10to16lsb_avx2_streaming, convert10to8_avx2_streaming,
+    convert10to16lsb_split_avx2_streaming, convert10to8_split_avx2_streaming};
 const KernelSet kAvx2 = {
     "avx2",
-    {convert10to16_avx2, convert10to16lsb_c, convert10to8_avx2, convert10to16lsb_split_c,
-     convert10to8_split_c},
+    {convert10to16_avx2, convert10to16lsb_avx2, convert10to8_avx2, convert10to16lsb_split_avx2,
+     convert10to8_split_avx2},
     &kAvx2Streaming,
     quendral_x86_store_fence};
-const Kernels kAvx512Streaming = {convert10to16_avx512_streaming, nullptr,
-                                  convert10to8_avx512_streaming, nullptr, nullptr};
+const Kernels kAvx512Streaming = {
+    convert10to16_avx512_streaming, convert10to16lsb_avx512_streaming,
+    convert10to8_avx512_streaming, convert10to16lsb_split_avx512_streaming,
+    convert10to8_split_avx512_streaming};
 const KernelSet kAvx512 = {
     "avx512",
-    {convert10to16_avx512, convert10to16lsb_c, convert10to8_avx512, convert10to16lsb_split_c,
-     convert10to8_split_c},
+    {convert10to16_avx512, convert10to16lsb_avx512, convert10to8_avx512,
+     convert10to16lsb_split_avx512, convert10to8_split_avx512},
     &kAvx512Streaming,
     quendral_x86_store_fence};
 #endif

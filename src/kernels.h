@@ -56,17 +56,35 @@ convert_rows_kernel convert10to8_neon;
 // row, or rows without gaps) go through the caches. They are weakly ordered: the kernel
 // set's fence orders them before a call returns.
 convert_rows_kernel convert10to16_ssse3;
+convert_rows_kernel convert10to16lsb_ssse3;
 convert_rows_kernel convert10to8_ssse3;
+split_row_kernel convert10to16lsb_split_ssse3;
+split_row_kernel convert10to8_split_ssse3;
 convert_rows_kernel convert10to16_ssse3_streaming;
+convert_rows_kernel convert10to16lsb_ssse3_streaming;
 convert_rows_kernel convert10to8_ssse3_streaming;
+split_row_kernel convert10to16lsb_split_ssse3_streaming;
+split_row_kernel convert10to8_split_ssse3_streaming;
 convert_rows_kernel convert10to16_avx2;
+convert_rows_kernel convert10to16lsb_avx2;
 convert_rows_kernel convert10to8_avx2;
+split_row_kernel convert10to16lsb_split_avx2;
+split_row_kernel convert10to8_split_avx2;
 convert_rows_kernel convert10to16_avx2_streaming;
+convert_rows_kernel convert10to16lsb_avx2_streaming;
 convert_rows_kernel convert10to8_avx2_streaming;
+split_row_kernel convert10to16lsb_split_avx2_streaming;
+split_row_kernel convert10to8_split_avx2_streaming;
 convert_rows_kernel convert10to16_avx512;
+convert_rows_kernel convert10to16lsb_avx512;
 convert_rows_kernel convert10to8_avx512;
+split_row_kernel convert10to16lsb_split_avx512;
+split_row_kernel convert10to8_split_avx512;
 convert_rows_kernel convert10to16_avx512_streaming;
+convert_rows_kernel convert10to16lsb_avx512_streaming;
 convert_rows_kernel convert10to8_avx512_streaming;
+split_row_kernel convert10to16lsb_split_avx512_streaming;
+split_row_kernel convert10to8_split_avx512_streaming;
 // Orders the streaming stores before every later store (sfence; src/x86/fence.cc).
 void quendral_x86_store_fence(void);
 #endif
