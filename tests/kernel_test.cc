@@ -135,11 +135,8 @@ std::vector<KernelCase> all_kernels() {
       cases.push_back({s.name, op, false, qtest::rows_kernel(s.kernels, op),
                        qtest::split_kernel(s.kernels, op), i < usable});
       if (s.streaming == nullptr) continue;
-      const convert_rows_fn rows = qtest::rows_kernel(*s.streaming, op);
-      const split_row_fn split = qtest::split_kernel(*s.streaming, op);
-      if (rows != nullptr || split != nullptr) {
-        cases.push_back({s.name, op, true, rows, split, i < usable});
-      }
+      cases.push_back({s.name, op, true, qtest::rows_kernel(*s.streaming, op),
+                       qtest::split_kernel(*s.streaming, op), i < usable});
     }
   }
   return cases;
@@ -210,6 +207,9 @@ std::vector<uint8_t> row_with(const std::vector<uint8_t>& group, Placement p, st
 class EveryKernel : public testing::TestWithParam<KernelCase> {
  protected:
   void SetUp() override {
+    // The walker calls a set's kernel for every operation, streaming ones included.
+    ASSERT_TRUE(GetParam().rows_fn != nullptr || GetParam().split_fn != nullptr)
+        << "the set has no kernel for the operation";
     if (!GetParam().usable) GTEST_SKIP() << qtest::unusable_set_message(GetParam().set);
   }
 };

@@ -145,15 +145,9 @@ TEST(ConvertPlanes, FencesExactlyTheCallsThatStream) {
     // A partial last group goes through the ordinary kernel on a copy.
     EXPECT_EQ(walk(Stores::kStreaming, kFakes, op, 70), "streamed fast fenced");
   }
-  // A set without streaming kernels, or without one for the operation, stores through the
-  // caches and has nothing to fence.
+  // A set without streaming kernels stores through the caches and has nothing to fence.
   const KernelSet none = {"none", kFastKernels, nullptr, nullptr};
   EXPECT_EQ(walk(Stores::kStreaming, none, RowOp::k10to16, 64), "fast unfenced");
-  Kernels some = kStreamedKernels;
-  some.to8 = nullptr;
-  const KernelSet partly = {"partly", kFastKernels, &some, count_fence};
-  EXPECT_EQ(walk(Stores::kStreaming, partly, RowOp::k10to8, 64), "fast unfenced");
-  EXPECT_EQ(walk(Stores::kStreaming, partly, RowOp::k10to16lsb, 64), "streamed fenced");
 }
 
 // --- Every usable kernel set through the walker --------------------------------------------
