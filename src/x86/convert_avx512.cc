@@ -339,14 +339,28 @@ using quendral::x86::convert_split;
 using quendral::x86::OrdinaryStores;
 using Streaming = quendral::x86::StreamingStores<quendral::x86::Avx512>;
 
+// Ordinary stores of a line as two 32-byte halves, for the rows kernels: out of the caches
+// their whole 64-byte stores ran 1 to 2% slower than AVX2's (4K and 1080p frames), the
+// halves as fast. The split kernels, which write two rows at once, ran 5 to 8% slower out
+// of the caches with halves than whole.
+class HalfLineStores : public OrdinaryStores {
+ public:
+  using OrdinaryStores::OrdinaryStores;
+  using OrdinaryStores::put;
+  void put(__m512i v) {
+    put(_mm512_castsi512_si256(v));
+    put(_mm512_extracti64x4_epi64(v, 1));
+  }
+};
+
 void convert10to16_avx512(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
                           ptrdiff_t dst_skip) {
-  convert_rows<OrdinaryStores>(To16(), src, dst, width, rows, src_skip, dst_skip);
+  convert_rows<HalfLineStores>(To16(), src, dst, width, rows, src_skip, dst_skip);
 }
 
 void convert10to8_avx512(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
                          ptrdiff_t dst_skip) {
-  convert_rows<OrdinaryStores>(To8(), src, dst, width, rows, src_skip, dst_skip);
+  convert_rows<HalfLineStores>(To8(), src, dst, width, rows, src_skip, dst_skip);
 }
 
 void convert10to16_avx512_streaming(const uint8_t* src, uint8_t* dst, int width, int rows,
@@ -361,7 +375,7 @@ void convert10to8_avx512_streaming(const uint8_t* src, uint8_t* dst, int width, 
 
 void convert10to16lsb_avx512(const uint8_t* src, uint8_t* dst, int width, int rows,
                              ptrdiff_t src_skip, ptrdiff_t dst_skip) {
-  convert_rows<OrdinaryStores>(To16lsb(), src, dst, width, rows, src_skip, dst_skip);
+  convert_rows<HalfLineStores>(To16lsb(), src, dst, width, rows, src_skip, dst_skip);
 }
 
 void convert10to16lsb_avx512_streaming(const uint8_t* src, uint8_t* dst, int width, int rows,
