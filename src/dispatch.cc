@@ -50,10 +50,14 @@ const KernelSet kAvx2 = {
      convert10to8_split_avx2},
     &kAvx2Streaming,
     quendral_x86_store_fence};
+// An AVX-512 kernel is in its set only where it runs at least 1.1x the AVX2 kernel in the
+// caches (256x64) and no slower out of them (1080p, 4K): every ordinary kernel does
+// (1.3 to 2.2x in the caches), but the 16-bit streaming ones ran at medians of 0.98 to
+// 1.08x in the caches, where non-temporal stores bound both, so the set streams them with
+// AVX2's.
 const Kernels kAvx512Streaming = {
-    convert10to16_avx512_streaming, convert10to16lsb_avx512_streaming,
-    convert10to8_avx512_streaming, convert10to16lsb_split_avx512_streaming,
-    convert10to8_split_avx512_streaming};
+    convert10to16_avx2_streaming, convert10to16lsb_avx2_streaming, convert10to8_avx512_streaming,
+    convert10to16lsb_split_avx2_streaming, convert10to8_split_avx512_streaming};
 const KernelSet kAvx512 = {
     "avx512",
     {convert10to16_avx512, convert10to16lsb_avx512, convert10to8_avx512,

@@ -330,20 +330,11 @@ class Split8 {
   const __m512i head_bit_offsets_ = load_constant(kSplitHeadBitOffsets);
 };
 
-}  // namespace
-
-extern "C" {
-
-using quendral::x86::convert_rows;
-using quendral::x86::convert_split;
-using quendral::x86::OrdinaryStores;
-using Streaming = quendral::x86::StreamingStores<quendral::x86::Avx512>;
-
 // Ordinary stores of a line as two 32-byte halves, for the rows kernels: out of the caches
 // their whole 64-byte stores ran 1 to 2% slower than AVX2's (4K and 1080p frames), the
 // halves as fast. The split kernels, which write two rows at once, ran 5 to 8% slower out
 // of the caches with halves than whole.
-class HalfLineStores : public OrdinaryStores {
+class HalfLineStores : public quendral::x86::OrdinaryStores {
  public:
   using OrdinaryStores::OrdinaryStores;
   using OrdinaryStores::put;
@@ -353,6 +344,15 @@ class HalfLineStores : public OrdinaryStores {
   }
 };
 
+}  // namespace
+
+extern "C" {
+
+using quendral::x86::convert_rows;
+using quendral::x86::convert_split;
+using quendral::x86::OrdinaryStores;
+using Streaming = quendral::x86::StreamingStores<quendral::x86::Avx512>;
+
 void convert10to16_avx512(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
                           ptrdiff_t dst_skip) {
   convert_rows<HalfLineStores>(To16(), src, dst, width, rows, src_skip, dst_skip);
@@ -361,11 +361,6 @@ void convert10to16_avx512(const uint8_t* src, uint8_t* dst, int width, int rows,
 void convert10to8_avx512(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
                          ptrdiff_t dst_skip) {
   convert_rows<HalfLineStores>(To8(), src, dst, width, rows, src_skip, dst_skip);
-}
-
-void convert10to16_avx512_streaming(const uint8_t* src, uint8_t* dst, int width, int rows,
-                                    ptrdiff_t src_skip, ptrdiff_t dst_skip) {
-  convert_rows<Streaming>(To16(), src, dst, width, rows, src_skip, dst_skip);
 }
 
 void convert10to8_avx512_streaming(const uint8_t* src, uint8_t* dst, int width, int rows,
@@ -378,18 +373,8 @@ void convert10to16lsb_avx512(const uint8_t* src, uint8_t* dst, int width, int ro
   convert_rows<HalfLineStores>(To16lsb(), src, dst, width, rows, src_skip, dst_skip);
 }
 
-void convert10to16lsb_avx512_streaming(const uint8_t* src, uint8_t* dst, int width, int rows,
-                                       ptrdiff_t src_skip, ptrdiff_t dst_skip) {
-  convert_rows<Streaming>(To16lsb(), src, dst, width, rows, src_skip, dst_skip);
-}
-
 void convert10to16lsb_split_avx512(const uint8_t* src, uint8_t* dst_u, uint8_t* dst_v, int width) {
   convert_split<OrdinaryStores>(Split16lsb(), src, dst_u, dst_v, width);
-}
-
-void convert10to16lsb_split_avx512_streaming(const uint8_t* src, uint8_t* dst_u, uint8_t* dst_v,
-                                             int width) {
-  convert_split<Streaming>(Split16lsb(), src, dst_u, dst_v, width);
 }
 
 void convert10to8_split_avx512(const uint8_t* src, uint8_t* dst_u, uint8_t* dst_v, int width) {
