@@ -11,10 +11,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
-
 #include "dispatch.h"
 #include "kernels.h"
 #include "support/guarded_buffer.h"
@@ -82,13 +78,14 @@ struct KernelCase {
   const char* set;
   qtest::RowOp op;
   bool streaming;
-  convert_rows_fn rows_fn;  // a rows kernel, or
-  split_row_fn split_fn;    // a split kernel
-  bool usable;              // the CPU runs the set
+  convert_rows_fn rows_fn;        // a rows kernel, or
+  split_row_fn split_fn;          // a split kernel
+  bool usable;                    // the CPU runs the set
+  void (*set_fence)() = nullptr;  // a streaming kernel's: its set's fence
 
   // `rows` rows of whole groups: the kernel as the walker calls it, checked for the
-  // callee-saved registers on ARM, its streaming stores fenced (as the walker fences
-  // them).
+  // callee-saved registers on ARM, its streaming stores fenced by its set's fence (as the
+  // walker fences them).
   void run(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
            ptrdiff_t dst_skip) const {
     if (rows_fn != nullptr) {
@@ -104,9 +101,7 @@ struct KernelCase {
     fence();
   }
   void fence() const {
-#if defined(__x86_64__)
-    if (streaming) _mm_sfence();
-#endif
+    if (set_fence != nullptr) set_fence();
   }
   // The same operation's portable kernel.
   KernelCase reference() const {
@@ -136,7 +131,7 @@ std::vector<KernelCase> all_kernels() {
                        qtest::split_kernel(s.kernels, op), i < usable});
       if (s.streaming == nullptr) continue;
       cases.push_back({s.name, op, true, qtest::rows_kernel(*s.streaming, op),
-                       qtest::split_kernel(*s.streaming, op), i < usable});
+                       qtest::split_kernel(*s.streaming, op), i < usable, s.fence});
     }
   }
   return cases;
@@ -484,6 +479,21 @@ TEST(Dispatch, ANameAboveWhatTheCpuRunsGivesTheFastestUsableSet) {
       EXPECT_EQ(&quendral::choose_kernels(built[i]->name, usable), i < usable ? built[i] : best)
           << built[i]->name << " with " << usable << " usable sets";
     }
+  }
+}
+
+TEST(Dispatch, ASetThatStreamsHasAFenceOfItsOwn) {
+  // The walker orders a call's streaming stores with the set's fence, and with nothing
+  // else; on x86 it is the sfence that the streaming_stores test finds in the libraries.
+  const quendral::KernelSet* const* sets;
+  const int count = quendral::built_kernel_sets(&sets);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(sets[i]->streaming != nullptr, sets[i]->fence != nullptr) << sets[i]->name;
+#if defined(__x86_64__)
+    if (sets[i]->streaming != nullptr) {
+      EXPECT_EQ(sets[i]->fence, quendral_x86_store_fence) << sets[i]->name;
+    }
+#endif
   }
 }
 
