@@ -43,31 +43,39 @@ const KernelSet kNeon = {
     nullptr};
 #endif
 #if defined(__x86_64__)
-const Kernels kSsse3Streaming = {convert10to16_ssse3_streaming, nullptr,
-                                 convert10to8_ssse3_streaming, nullptr, nullptr,
-                                 QUENDRAL_NO_STREAMING_PACKING};
+const Kernels kSsse3Streaming = {
+    convert10to16_ssse3_streaming, convert10to16lsb_ssse3_streaming, convert10to8_ssse3_streaming,
+    convert10to16lsb_split_ssse3_streaming, convert10to8_split_ssse3_streaming,
+    QUENDRAL_NO_STREAMING_PACKING};
 const KernelSet kSsse3 = {
     "ssse3",
-    {convert10to16_ssse3, convert10to16lsb_c, convert10to8_ssse3, convert10to16lsb_split_c,
-     convert10to8_split_c, QUENDRAL_X86_PACKING(ssse3)},
+    {convert10to16_ssse3, convert10to16lsb_ssse3, convert10to8_ssse3,
+     convert10to16lsb_split_ssse3, convert10to8_split_ssse3, QUENDRAL_X86_PACKING(ssse3)},
     &kSsse3Streaming,
     quendral_x86_store_fence};
-const Kernels kAvx2Streaming = {convert10to16_avx2_streaming, nullptr,
-                                convert10to8_avx2_streaming, nullptr, nullptr,
-                                QUENDRAL_NO_STREAMING_PACKING};
+const Kernels kAvx2Streaming = {
+    convert10to16_avx2_streaming, convert10to16lsb_avx2_streaming, convert10to8_avx2_streaming,
+    convert10to16lsb_split_avx2_streaming, convert10to8_split_avx2_streaming,
+    QUENDRAL_NO_STREAMING_PACKING};
 const KernelSet kAvx2 = {
     "avx2",
-    {convert10to16_avx2, convert10to16lsb_c, convert10to8_avx2, convert10to16lsb_split_c,
-     convert10to8_split_c, QUENDRAL_X86_PACKING(avx2)},
+    {convert10to16_avx2, convert10to16lsb_avx2, convert10to8_avx2, convert10to16lsb_split_avx2,
+     convert10to8_split_avx2, QUENDRAL_X86_PACKING(avx2)},
     &kAvx2Streaming,
     quendral_x86_store_fence};
-const Kernels kAvx512Streaming = {convert10to16_avx512_streaming, nullptr,
-                                  convert10to8_avx512_streaming, nullptr, nullptr,
-                                  QUENDRAL_NO_STREAMING_PACKING};
+// An AVX-512 kernel is in its set only where it runs at least 1.1x the AVX2 kernel in the
+// caches (256x64) and no slower out of them (1080p, 4K): every ordinary kernel does
+// (1.3 to 2.2x in the caches), but the 16-bit streaming ones ran at medians of 0.98 to
+// 1.08x in the caches, where non-temporal stores bound both, so the set streams them with
+// AVX2's.
+const Kernels kAvx512Streaming = {
+    convert10to16_avx2_streaming, convert10to16lsb_avx2_streaming, convert10to8_avx512_streaming,
+    convert10to16lsb_split_avx2_streaming, convert10to8_split_avx512_streaming,
+    QUENDRAL_NO_STREAMING_PACKING};
 const KernelSet kAvx512 = {
     "avx512",
-    {convert10to16_avx512, convert10to16lsb_c, convert10to8_avx512, convert10to16lsb_split_c,
-     convert10to8_split_c, QUENDRAL_X86_PACKING(avx2)},
+    {convert10to16_avx512, convert10to16lsb_avx512, convert10to8_avx512,
+     convert10to16lsb_split_avx512, convert10to8_split_avx512, QUENDRAL_X86_PACKING(avx2)},
     &kAvx512Streaming,
     quendral_x86_store_fence};
 #endif

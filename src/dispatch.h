@@ -24,9 +24,8 @@ struct Kernels {
 struct KernelSet {
   const char* name;  // the value of QUENDRAL_CPU that selects it
   Kernels kernels;   // ordinary stores, through the caches
-  // The same operations with non-temporal stores, for destinations nobody reads soon; null
-  // for a set that always stores through the caches. A null member: that operation has
-  // no streaming kernel and stores through the caches.
+  // The same operations with non-temporal stores, for destinations nobody reads soon, a
+  // kernel for every operation; null for a set that always stores through the caches.
   const Kernels* streaming;
   // Orders a call's streaming stores before it returns, so that its output is seen as
   // after ordinary stores; null where `streaming` is.

@@ -74,7 +74,13 @@ Route choose_route(const KernelSet& set, const uint8_t* src, const uint8_t* dst,
   const Span d = touched(dst_from_src + g.dst_offset, g.slice_rows, g.dst_stride, g.dst_row_bytes);
   const bool overlap = s.begin < d.end && d.begin < s.end;
   if (overlap && !writes_trail_reads(dst_from_src, g)) return group_by_group;
-  return {&set, g.streaming ? Stores::kStreaming : Stores::kOrdinary};
+  // Streaming stores over source lines just read in the caches lose (in place, 0.77x of
+  // ordinary stores at 4K): a frame whose output meets its source does not stream, judged
+  // on the whole frame so that every slice of it is stored alike.
+  const Span frame_src = touched(0, g.frame_rows, g.src_stride, g.src_row_bytes);
+  const Span frame_dst = touched(dst_from_src, g.frame_rows, g.dst_stride, g.dst_row_bytes);
+  const bool frame_overlap = frame_src.begin < frame_dst.end && frame_dst.begin < frame_src.end;
+  return {&set, g.streaming && !frame_overlap ? Stores::kStreaming : Stores::kOrdinary};
 }
 
 PlaneJob plane_job(const uint8_t* src, uint8_t* dst, const Geometry& g) {

@@ -51,7 +51,7 @@ struct Route {
 // destination bytes the call touches overlap so that an output byte can land on a source
 // byte not yet read (8-bit output written over its own source from at or below it cannot:
 // in place is converted at full speed); otherwise `set`, streaming where the geometry
-// says so.
+// says so and the whole frame's output does not meet its source.
 Route choose_route(const KernelSet& set, const uint8_t* src, const uint8_t* dst, const Geometry& g);
 
 // The call's one plane job: its rows from `src` and `dst` as the caller passed them.

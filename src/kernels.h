@@ -73,19 +73,36 @@ convert_rows_kernel convert10to8_neon;
 // without reading them first and leave them out of the caches, realigned in registers for
 // any destination address; the partial blocks at the two ends of each run of output (a
 // row, or rows without gaps) go through the caches. They are weakly ordered: the kernel
-// set's fence orders them before a call returns.
+// set's fence orders them before a call returns. AVX-512 has streaming kernels for the
+// 8-bit operations only: for the 16-bit ones its set streams with AVX2's, which ran as
+// fast (dispatch.cc).
 convert_rows_kernel convert10to16_ssse3;
+convert_rows_kernel convert10to16lsb_ssse3;
 convert_rows_kernel convert10to8_ssse3;
+split_row_kernel convert10to16lsb_split_ssse3;
+split_row_kernel convert10to8_split_ssse3;
 convert_rows_kernel convert10to16_ssse3_streaming;
+convert_rows_kernel convert10to16lsb_ssse3_streaming;
 convert_rows_kernel convert10to8_ssse3_streaming;
+split_row_kernel convert10to16lsb_split_ssse3_streaming;
+split_row_kernel convert10to8_split_ssse3_streaming;
 convert_rows_kernel convert10to16_avx2;
+convert_rows_kernel convert10to16lsb_avx2;
 convert_rows_kernel convert10to8_avx2;
+split_row_kernel convert10to16lsb_split_avx2;
+split_row_kernel convert10to8_split_avx2;
 convert_rows_kernel convert10to16_avx2_streaming;
+convert_rows_kernel convert10to16lsb_avx2_streaming;
 convert_rows_kernel convert10to8_avx2_streaming;
+split_row_kernel convert10to16lsb_split_avx2_streaming;
+split_row_kernel convert10to8_split_avx2_streaming;
 convert_rows_kernel convert10to16_avx512;
+convert_rows_kernel convert10to16lsb_avx512;
 convert_rows_kernel convert10to8_avx512;
-convert_rows_kernel convert10to16_avx512_streaming;
+split_row_kernel convert10to16lsb_split_avx512;
+split_row_kernel convert10to8_split_avx512;
 convert_rows_kernel convert10to8_avx512_streaming;
+split_row_kernel convert10to8_split_avx512_streaming;
 // The packing kernels (src/x86/pack_<set>.cc), ordinary stores only.
 convert_rows_kernel convert16msbto10_ssse3;
 convert_rows_kernel convert16lsbto10_ssse3;

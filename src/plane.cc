@@ -47,7 +47,7 @@ OpKernels op_kernels(const Kernels& k, RowOp op) {
 }
 
 // The kernel that converts whole groups: the streaming one where asked for and the set
-// has it, else the ordinary one.
+// has streaming kernels, else the ordinary one.
 OpKernels whole_group_kernels(const KernelSet& set, Stores stores, RowOp op, bool* streamed) {
   if (stores == Stores::kStreaming && set.streaming != nullptr) {
     const OpKernels streaming = op_kernels(*set.streaming, op);

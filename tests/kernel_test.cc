@@ -12,10 +12,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
-
 #include "dispatch.h"
 #include "kernels.h"
 #include "support/guarded_buffer.h"
@@ -96,14 +92,15 @@ struct KernelCase {
   const char* set;
   qtest::RowOp op;
   bool streaming;
-  convert_rows_fn rows_fn;  // a rows kernel, or
-  split_row_fn split_fn;    // a split kernel, or
-  merge_row_fn merge_fn;    // a merge kernel
-  bool usable;              // the CPU runs the set
+  convert_rows_fn rows_fn;        // a rows kernel, or
+  split_row_fn split_fn;          // a split kernel, or
+  merge_row_fn merge_fn;          // a merge kernel
+  bool usable;                    // the CPU runs the set
+  void (*set_fence)() = nullptr;  // a streaming kernel's: its set's fence
 
   // `rows` rows of whole groups: the kernel as the walker calls it, checked for the
-  // callee-saved registers on ARM, its streaming stores fenced (as the walker fences
-  // them).
+  // callee-saved registers on ARM, its streaming stores fenced by its set's fence (as the
+  // walker fences them).
   void run(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
            ptrdiff_t dst_skip) const {
     if (rows_fn != nullptr) {
@@ -123,9 +120,7 @@ struct KernelCase {
     fence();
   }
   void fence() const {
-#if defined(__x86_64__)
-    if (streaming) _mm_sfence();
-#endif
+    if (set_fence != nullptr) set_fence();
   }
   // The same operation's portable kernel.
   KernelCase reference() const {
@@ -134,9 +129,9 @@ struct KernelCase {
   }
   // The op's kernel in `k`.
   static KernelCase of(const quendral::Kernels& k, const char* set, qtest::RowOp op,
-                       bool streaming, bool usable) {
-    return {set, op, streaming, qtest::rows_kernel(k, op), qtest::split_kernel(k, op),
-            qtest::merge_kernel(k, op), usable};
+                       bool streaming, bool usable, void (*set_fence)() = nullptr) {
+    return {set,    op, streaming, qtest::rows_kernel(k, op), qtest::split_kernel(k, op),
+            qtest::merge_kernel(k, op), usable, set_fence};
   }
   bool empty() const { return rows_fn == nullptr && split_fn == nullptr && merge_fn == nullptr; }
   int64_t src_row_bytes(int width) const { return qtest::src_bytes(op, width); }
@@ -162,7 +157,8 @@ std::vector<KernelCase> kernels_for(const qtest::RowOp (&ops)[kCount]) {
     for (const qtest::RowOp op : ops) {
       cases.push_back(KernelCase::of(s.kernels, s.name, op, false, i < usable));
       if (s.streaming == nullptr) continue;
-      const KernelCase streaming = KernelCase::of(*s.streaming, s.name, op, true, i < usable);
+      const KernelCase streaming =
+          KernelCase::of(*s.streaming, s.name, op, true, i < usable, s.fence);
       if (!streaming.empty()) cases.push_back(streaming);
     }
   }
@@ -238,6 +234,9 @@ std::vector<uint8_t> row_with(const std::vector<uint8_t>& group, Placement p, st
 class EveryKernel : public testing::TestWithParam<KernelCase> {
  protected:
   void SetUp() override {
+    // The walker calls a set's kernel for every operation, streaming ones included.
+    ASSERT_TRUE(GetParam().rows_fn != nullptr || GetParam().split_fn != nullptr)
+        << "the set has no kernel for the operation";
     if (!GetParam().usable) GTEST_SKIP() << qtest::unusable_set_message(GetParam().set);
   }
 };
@@ -595,6 +594,21 @@ TEST(Dispatch, ANameAboveWhatTheCpuRunsGivesTheFastestUsableSet) {
       EXPECT_EQ(&quendral::choose_kernels(built[i]->name, usable), i < usable ? built[i] : best)
           << built[i]->name << " with " << usable << " usable sets";
     }
+  }
+}
+
+TEST(Dispatch, ASetThatStreamsHasAFenceOfItsOwn) {
+  // The walker orders a call's streaming stores with the set's fence, and with nothing
+  // else; on x86 it is the sfence that the streaming_stores test finds in the libraries.
+  const quendral::KernelSet* const* sets;
+  const int count = quendral::built_kernel_sets(&sets);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(sets[i]->streaming != nullptr, sets[i]->fence != nullptr) << sets[i]->name;
+#if defined(__x86_64__)
+    if (sets[i]->streaming != nullptr) {
+      EXPECT_EQ(sets[i]->fence, quendral_x86_store_fence) << sets[i]->name;
+    }
+#endif
   }
 }
 

@@ -56,36 +56,40 @@ TEST(ChooseRoute, OverlappingBuffersGoToThePortableKernelsUnlessTheWritesTrailTh
   // 8-bit output is 32 bytes per 40 source bytes: output whose first row begins at or
   // below the source's, in rows that advance no faster and lie at least an output row
   // apart, only ever lands on source bytes already read, and goes to the set's kernels.
-  // Anything else that overlaps goes group by group, through the portable kernels.
+  // Anything else that overlaps goes group by group, through the portable kernels. Only a
+  // frame whose output does not meet its source streams (in place, streaming loses).
   std::vector<uint8_t> memory(1 << 16);
   uint8_t* base = memory.data() + (1 << 15);
   constexpr bool kPortable = false, kSet = true;
+  constexpr bool kApart = true, kMeet = false;  // the whole frame's source and output
   const struct {
     int bytes_per_sample;
     ptrdiff_t dst_from_src;
     int src_stride, dst_stride, part;
-    bool set_kernel;
+    bool set_kernel, apart;
   } cases[] = {
-      {2, 0, 80, 64, 0, kPortable},    // in place
-      {2, 1, 80, 128, 0, kPortable},   // one byte apart
-      {2, 12 * 80, 80, 128, 0, kSet},  // destination right after the source's last row
-      {2, 12 * 80 - 1, 80, 128, 0, kPortable},
-      {2, -12 * 128, 80, 128, 0, kSet},  // destination right before the source
-      {2, -12 * 128 + 1, 80, 128, 0, kPortable},
-      {2, 6 * 80, 80, 128, 1, kSet},        // the first half's source ends where dst begins
-      {2, -1000, -80, -128, 0, kPortable},  // negative strides: spans run downwards
-      {2, -12 * 80 - 11 * 128 - 1, -80, -128, 0, kSet},
-      {1, 0, 80, 80, 0, kSet},       // in place, equal strides
-      {1, 0, 80, 64, 0, kSet},       // in place, destination rows of the width
-      {1, 0, 80, 64, 2, kSet},       // the second half of it
-      {1, -5, 80, 64, 0, kSet},      // the destination a little below the source
-      {1, 0, 64, 64, 0, kSet},       // source rows of the width: they overlap, reads only
-      {1, 0, 80, -64, 0, kSet},      // destination rows running down from the first source row
-      {1, 1, 80, 80, 0, kPortable},  // one byte above
-      {1, 24, 80, -64, 0, kPortable},
-      {1, 0, 80, 81, 0, kPortable},  // destination rows advancing faster
-      {1, 0, 63, 63, 0, kPortable},  // source rows closer together than an output row
-      {1, 0, -80, -80, 0, kPortable},
+      {2, 0, 80, 64, 0, kPortable, kMeet},    // in place
+      {2, 1, 80, 128, 0, kPortable, kMeet},   // one byte apart
+      {2, 12 * 80, 80, 128, 0, kSet, kApart},  // destination right after the source's last row
+      {2, 12 * 80 - 1, 80, 128, 0, kPortable, kMeet},
+      {2, -12 * 128, 80, 128, 0, kSet, kApart},  // destination right before the source
+      {2, -12 * 128 + 1, 80, 128, 0, kPortable, kMeet},
+      // The first half's source ends where dst begins; the second half's would not.
+      {2, 6 * 80, 80, 128, 1, kSet, kMeet},
+      {2, -1000, -80, -128, 0, kPortable, kMeet},  // negative strides: spans run downwards
+      {2, -12 * 80 - 11 * 128 - 1, -80, -128, 0, kSet, kApart},
+      {1, 0, 80, 80, 0, kSet, kMeet},       // in place, equal strides
+      {1, 0, 80, 64, 0, kSet, kMeet},       // in place, destination rows of the width
+      {1, 0, 80, 64, 2, kSet, kMeet},       // the second half of it
+      {1, -5, 80, 64, 0, kSet, kMeet},      // the destination a little below the source
+      {1, 0, 64, 64, 0, kSet, kMeet},       // source rows of the width: they overlap, reads only
+      {1, 0, 80, -64, 0, kSet, kMeet},      // destination rows running down from the source
+      {1, 1, 80, 80, 0, kPortable, kMeet},  // one byte above
+      {1, 24, 80, -64, 0, kPortable, kMeet},
+      {1, 0, 80, 81, 0, kPortable, kMeet},  // destination rows advancing faster
+      {1, 0, 63, 63, 0, kPortable, kMeet},  // source rows closer together than an output row
+      {1, 0, -80, -80, 0, kPortable, kMeet},
+      {1, 12 * 80, 80, 64, 0, kSet, kApart},  // 8-bit output right after the source
   };
   for (const auto& c : cases) {
     for (const bool large : {false, true}) {
@@ -95,13 +99,15 @@ TEST(ChooseRoute, OverlappingBuffersGoToThePortableKernelsUnlessTheWritesTrailTh
       EXPECT_EQ(r.set, c.set_kernel ? &kFakes : &portable_kernels())
           << 8 * c.bytes_per_sample << "-bit, dst at src + " << c.dst_from_src << ", strides "
           << c.src_stride << "/" << c.dst_stride << ", part " << c.part;
-      // Frames that stream take the same route, streamed only on the set's kernels.
-      EXPECT_EQ(r.stores, c.set_kernel && large ? Stores::kStreaming : Stores::kOrdinary);
+      // Frames that stream take the same route, streamed only on the set's kernels and
+      // only where the frame's output does not meet its source.
+      EXPECT_EQ(r.stores,
+                c.set_kernel && c.apart && large ? Stores::kStreaming : Stores::kOrdinary);
     }
   }
 }
 
-TEST(StoreChoice, StreamsOnlyDestinationsFarLargerThanTheCachesWithoutGapsBetweenRows) {
+TEST(StoreChoice, StreamsOnlyDestinationsFarLargerThanTheCachesWhoseRowsDoNotOverlap) {
   const int64_t rows = kStreamingBytes / 8192;  // rows of 8192 bytes right at the limit
   const struct {
     const char* what;
@@ -116,9 +122,10 @@ TEST(StoreChoice, StreamsOnlyDestinationsFarLargerThanTheCachesWithoutGapsBetwee
       {"two planes that together do not", {{rows / 2, 8192, 8192}, {rows / 2, 8192, 8192}}, false},
       {"three planes, 3840 x 2160 I010", {{2160, 7680, 7680}, {1080, 3840, 3840},
                                           {1080, 3840, 3840}}, true},
-      {"rows with gaps", {{4096, 8192, 8256}}, false},
+      {"rows with gaps, the bytes written at the limit", {{rows, 8192, 8256}}, false},
+      {"rows with gaps, a row more", {{rows + 1, 8192, 8232}}, true},
       {"a gap in one plane of three", {{2160, 7680, 7680}, {1080, 3840, 3904},
-                                       {1080, 3840, 3840}}, false},
+                                       {1080, 3840, 3840}}, true},
       {"a single row of its own length", {{1, 2 * kStreamingBytes, 0}}, true},
       {"overlapping rows", {{4096, 8192, 4096}}, false},
   };
@@ -129,7 +136,7 @@ TEST(StoreChoice, StreamsOnlyDestinationsFarLargerThanTheCachesWithoutGapsBetwee
   // The drop-in judges a frame by all its 1.5 x height rows, whatever part a call takes.
   for (const int part : {0, 1, 6, 7, -1}) {
     EXPECT_TRUE(compute_geometry(3840, 2160, 4800, 7680, part, 2).streaming) << part;
-    EXPECT_FALSE(compute_geometry(3840, 2160, 4800, 7744, part, 2).streaming) << part;
+    EXPECT_TRUE(compute_geometry(3840, 2160, 4800, 7720, part, 2).streaming) << part;
     EXPECT_FALSE(compute_geometry(1920, 1080, 2400, 3840, part, 2).streaming) << part;
   }
 }
@@ -155,15 +162,9 @@ TEST(ConvertPlanes, FencesExactlyTheCallsThatStream) {
     // A partial last group goes through the ordinary kernel on a copy.
     EXPECT_EQ(walk(Stores::kStreaming, kFakes, op, 70), "streamed fast fenced");
   }
-  // A set without streaming kernels, or without one for the operation, stores through the
-  // caches and has nothing to fence.
+  // A set without streaming kernels stores through the caches and has nothing to fence.
   const KernelSet none = {"none", kFastKernels, nullptr, nullptr};
   EXPECT_EQ(walk(Stores::kStreaming, none, RowOp::k10to16, 64), "fast unfenced");
-  Kernels some = kStreamedKernels;
-  some.to8 = nullptr;
-  const KernelSet partly = {"partly", kFastKernels, &some, count_fence};
-  EXPECT_EQ(walk(Stores::kStreaming, partly, RowOp::k10to8, 64), "fast unfenced");
-  EXPECT_EQ(walk(Stores::kStreaming, partly, RowOp::k10to16lsb, 64), "streamed fenced");
 }
 
 // --- Every usable kernel set through the walker --------------------------------------------

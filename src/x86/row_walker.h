@@ -9,8 +9,9 @@
 //   void one(const uint8_t* src, Out& out) const;   a single group (if kWideGroups > 1)
 // Each function reads only the 40 bytes of each group it converts (a wide step reads its
 // groups' bytes and nothing past them) and hands its output, in ascending order, to
-// out.put(). A kernel whose group is a load() and a store() gets one() and wide() from
-// TwoGroups.
+// out.put(); a split kernel's Step hands its U output to out.u.put() and its V output to
+// out.v.put(), each in ascending order (SplitStores). A kernel whose group is a load() and
+// a store() gets one() and wide() from TwoGroups.
 //
 // The output goes through a store policy: OrdinaryStores, or StreamingStores, which write
 // whole aligned blocks with non-temporal stores whatever the destination's alignment, each
@@ -86,6 +87,26 @@ inline void convert_rows(const Step& step, const uint8_t* src, uint8_t* dst, int
     src += src_skip;
     out.skip(dst_skip);
   }
+  out.finish();
+}
+
+// The split kernel of kernels.h around one Step: one row, its U and V output each through
+// a store policy of its own.
+template <class Out>
+struct SplitStores {
+  SplitStores(uint8_t* dst_u, uint8_t* dst_v) : u(dst_u), v(dst_v) {}
+  void finish() {
+    u.finish();
+    v.finish();
+  }
+  Out u, v;
+};
+
+template <class Out, class Step>
+inline void convert_split(const Step& step, const uint8_t* src, uint8_t* dst_u, uint8_t* dst_v,
+                          int width) {
+  SplitStores<Out> out(dst_u, dst_v);
+  convert_row(step, src, out, width / kGroupSamples);
   out.finish();
 }
 
@@ -219,24 +240,10 @@ class StreamingStores {
   }
 #endif
 #if defined(__AVX512VBMI__)
-  // Half a line: only ever the last output of a row (an 8-bit row's odd last group). It
-  // ends the run; any output after it starts a new one.
-  void put(__m256i half) {
-    const __m512i v = _mm512_castsi256_si512(half);
-    if (shift_ == 0 || !have_last_) {
-      Register::store_part(at_, v, 0, 32);
-    } else {
-      // The last output's last shift_ bytes, then these 32: a whole block if they make one.
-      const __m512i block = join_.join(last_, v);
-      if (shift_ + 32 >= kBytes) {
-        Register::stream(at_ - shift_, block);
-        Register::store_part(at_ - shift_ + kBytes, v, kBytes - shift_, shift_ + 32 - kBytes);
-      } else {
-        Register::store_part(at_ - shift_, block, 0, shift_ + 32);
-      }
-    }
-    start(at_ + 32);
-  }
+  // Less than a line: only ever at the end of a row (the groups left after a row's last
+  // wide step). It ends the run; any output after it starts a new one.
+  void put(__m256i part) { put_part(_mm512_castsi256_si512(part), 32); }
+  void put(__m128i part) { put_part(_mm512_castsi128_si512(part), 16); }
 #endif
 
   // The next row, `bytes` past the end of this one: a run of its own unless it follows
@@ -255,6 +262,25 @@ class StreamingStores {
   }
 
  private:
+#if defined(__AVX512VBMI__)
+  // The first `bytes` bytes of v, then a new run.
+  void put_part(__m512i v, size_t bytes) {
+    if (shift_ == 0 || !have_last_) {
+      Register::store_part(at_, v, 0, bytes);
+    } else {
+      // The last output's last shift_ bytes, then these: a whole block if they make one.
+      const __m512i block = join_.join(last_, v);
+      if (shift_ + bytes >= kBytes) {
+        Register::stream(at_ - shift_, block);
+        Register::store_part(at_ - shift_ + kBytes, v, kBytes - shift_, shift_ + bytes - kBytes);
+      } else {
+        Register::store_part(at_ - shift_, block, 0, shift_ + bytes);
+      }
+    }
+    start(at_ + bytes);
+  }
+#endif
+
   void start(uint8_t* run) {
     at_ = run;
     shift_ = reinterpret_cast<uintptr_t>(run) % kBytes;
