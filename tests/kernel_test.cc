@@ -235,8 +235,7 @@ class EveryKernel : public testing::TestWithParam<KernelCase> {
  protected:
   void SetUp() override {
     // The walker calls a set's kernel for every operation, streaming ones included.
-    ASSERT_TRUE(GetParam().rows_fn != nullptr || GetParam().split_fn != nullptr)
-        << "the set has no kernel for the operation";
+    ASSERT_FALSE(GetParam().empty()) << "the set has no kernel for the operation";
     if (!GetParam().usable) GTEST_SKIP() << qtest::unusable_set_message(GetParam().set);
   }
 };
