@@ -945,6 +945,43 @@ TEST(ImageFill, LaysOutImagesThatConvert) {
   }
 }
 
+TEST(ImageFill, TakesEveryImageThatPtrdiffCanCountAndRefusesTheNextRow) {
+  // For wide images, the tallest whose bytes ptrdiff_t holds (found on the model) is laid
+  // out with its exact size, and one row more is SIZE, leaving the image as it was. On
+  // 32-bit targets the widest rows exceed it at one row.
+  for (const Format& f : kFormats) {
+    for (const quendral_layout layout : kLayouts) {
+      for (const int width : {INT_MAX, INT_MAX - 1, 65535, 40000}) {
+        auto fits = [&](int height) {
+          return expected_planes(f, width, height, layout).size <= uint64_t{PTRDIFF_MAX};
+        };
+        // fits(tallest) (or tallest 0), !fits(beyond) (or beyond INT_MAX + 1)
+        int64_t tallest = 0, beyond = int64_t{INT_MAX} + 1;
+        while (beyond - tallest > 1) {
+          const int64_t middle = (tallest + beyond) / 2;
+          (fits(static_cast<int>(middle)) ? tallest : beyond) = middle;
+        }
+        SCOPED_TRACE(testing::Message() << f.name << " width " << width << " layout " << layout
+                                        << ": the tallest that fits is " << tallest);
+        quendral_image image;
+        if (tallest > 0) {
+          EXPECT_EQ(static_cast<uint64_t>(quendral_image_fill(
+                        &image, f.id, width, static_cast<int>(tallest), nullptr, layout)),
+                    expected_planes(f, width, static_cast<int>(tallest), layout).size);
+        }
+        if (beyond <= INT_MAX) {
+          memset(&image, 0x5A, sizeof image);
+          const quendral_image before = image;
+          EXPECT_EQ(
+              quendral_image_fill(&image, f.id, width, static_cast<int>(beyond), nullptr, layout),
+              QUENDRAL_ERROR_SIZE);
+          EXPECT_EQ(memcmp(&image, &before, sizeof image), 0);
+        }
+      }
+    }
+  }
+}
+
 TEST(ImageFill, RefusalsLeaveTheImageAsItWas) {
   const struct {
     const char* what;
@@ -960,6 +997,10 @@ TEST(ImageFill, RefusalsLeaveTheImageAsItWas) {
       {"width -5", QUENDRAL_NV16_10LE40, -5, 8, QUENDRAL_LAYOUT_GSTREAMER, QUENDRAL_ERROR_SIZE},
       {"height 0", QUENDRAL_I210, 8, 0, QUENDRAL_LAYOUT_GSTREAMER, QUENDRAL_ERROR_SIZE},
       {"height INT_MIN", QUENDRAL_I422, 8, INT_MIN, QUENDRAL_LAYOUT_TIGHT, QUENDRAL_ERROR_SIZE},
+      {"INT_MAX x INT_MAX, 2^64 bytes", QUENDRAL_I210, INT_MAX, INT_MAX, QUENDRAL_LAYOUT_GSTREAMER,
+       QUENDRAL_ERROR_SIZE},
+      {"INT_MAX x INT_MAX, just below 2^64 bytes", QUENDRAL_P210, INT_MAX, INT_MAX,
+       QUENDRAL_LAYOUT_TIGHT, QUENDRAL_ERROR_SIZE},
       {"an unknown format and width 0", 12, 0, 8, QUENDRAL_LAYOUT_TIGHT, QUENDRAL_ERROR_FORMAT},
       {"an unknown layout and height 0", QUENDRAL_I420, 8, 0, 7, QUENDRAL_ERROR_FORMAT},
   };
