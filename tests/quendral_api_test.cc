@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -15,10 +14,10 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "quendral.h"
+#include "support/at_once.h"
 #include "support/guarded_buffer.h"
 #include "support/kernel_set.h"
 #include "support/packed10.h"
@@ -281,20 +280,7 @@ Layout random_layout(quendral_format format, int width, int height, std::mt19937
   return l;
 }
 
-// Runs `jobs` each on a thread of its own, all released at the same moment.
-template <typename Job>
-void run_at_once(const std::vector<Job>& jobs) {
-  std::atomic<int> waiting{static_cast<int>(jobs.size())};
-  std::vector<std::thread> threads;
-  for (const Job& job : jobs) {
-    threads.emplace_back([&waiting, &job] {
-      waiting.fetch_sub(1);
-      while (waiting.load() > 0) std::this_thread::yield();
-      job();
-    });
-  }
-  for (std::thread& t : threads) t.join();
-}
+using qtest::run_at_once;
 
 // --- Every pair against the model ----------------------------------------------------------
 
