@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "quendral.h"
@@ -564,6 +565,15 @@ int64_t row_bytes(const quendral_image& image, int p) { return plane_size(image,
 
 uint8_t* address(uintptr_t at) { return reinterpret_cast<uint8_t*>(at); }
 
+// Stores `number` in a format field as a C caller may: any value of the enum's integer
+// type, beyond the C++ enum's range too (which C++ could not hold as the enum).
+bool set_format(quendral_format& field, int number) {
+  std::underlying_type<quendral_format>::type value =
+      static_cast<std::underlying_type<quendral_format>::type>(number);
+  memcpy(&field, &value, sizeof field);
+  return true;
+}
+
 quendral_format other_chroma(quendral_format f) {  // P010 <-> P210, I420 <-> I422, ...
   return static_cast<quendral_format>(f % 2 == 1 ? f + 1 : f - 1);
 }
@@ -589,16 +599,19 @@ const Refusal kRefusals[] = {
     {"NULL destination V", QUENDRAL_ERROR_NULL,
      [](Call& c) { return planar(c.dst) && ((c.dst.data[2] = nullptr), true); }},
     // FORMAT: unknown values, and pairs not converted.
-    {"source format 0", QUENDRAL_ERROR_FORMAT,
-     [](Call& c) { return (c.src.format = static_cast<quendral_format>(0)), true; }},
+    {"source format 0", QUENDRAL_ERROR_FORMAT, [](Call& c) { return set_format(c.src.format, 0); }},
     {"source format 11", QUENDRAL_ERROR_FORMAT,
-     [](Call& c) { return (c.src.format = static_cast<quendral_format>(11)), true; }},
+     [](Call& c) { return set_format(c.src.format, 11); }},
     {"source format -1", QUENDRAL_ERROR_FORMAT,
-     [](Call& c) { return (c.src.format = static_cast<quendral_format>(-1)), true; }},
+     [](Call& c) { return set_format(c.src.format, -1); }},
+    {"source format 1000", QUENDRAL_ERROR_FORMAT,
+     [](Call& c) { return set_format(c.src.format, 1000); }},
+    {"destination format INT_MIN", QUENDRAL_ERROR_FORMAT,
+     [](Call& c) { return set_format(c.dst.format, INT_MIN); }},
     {"destination format 0", QUENDRAL_ERROR_FORMAT,
-     [](Call& c) { return (c.dst.format = static_cast<quendral_format>(0)), true; }},
+     [](Call& c) { return set_format(c.dst.format, 0); }},
     {"destination format 11", QUENDRAL_ERROR_FORMAT,
-     [](Call& c) { return (c.dst.format = static_cast<quendral_format>(11)), true; }},
+     [](Call& c) { return set_format(c.dst.format, 11); }},
     {"the other chroma", QUENDRAL_ERROR_FORMAT,
      [](Call& c) { return (c.dst.format = other_chroma(c.dst.format)), true; }},
     {"packed into packed", QUENDRAL_ERROR_FORMAT,
@@ -733,12 +746,12 @@ const Refusal kRefusals[] = {
     // Two faults: the one checked first (the order quendral.h gives) is reported.
     {"NULL destination and an unknown source format", QUENDRAL_ERROR_NULL,
      [](Call& c) {
-       c.src.format = static_cast<quendral_format>(0);
+       set_format(c.src.format, 0);
        return c.null_dst = true;
      }},
     {"an unknown destination format and a NULL source plane", QUENDRAL_ERROR_FORMAT,
      [](Call& c) {
-       c.dst.format = static_cast<quendral_format>(11);
+       set_format(c.dst.format, 11);
        return (c.src.data[0] = nullptr), true;
      }},
     {"a NULL plane and width 0", QUENDRAL_ERROR_NULL,
@@ -969,6 +982,7 @@ TEST(ImageFill, TakesEveryImageThatPtrdiffCanCountAndRefusesTheNextRow) {
 }
 
 TEST(ImageFill, RefusalsLeaveTheImageAsItWas) {
+  // Values the C++ enums hold (the C consumer passes the others, as only C may).
   const struct {
     const char* what;
     int format, width, height, layout;
@@ -976,7 +990,7 @@ TEST(ImageFill, RefusalsLeaveTheImageAsItWas) {
   } cases[] = {
       {"format 0", 0, 8, 8, QUENDRAL_LAYOUT_TIGHT, QUENDRAL_ERROR_FORMAT},
       {"format 11", 11, 8, 8, QUENDRAL_LAYOUT_GSTREAMER, QUENDRAL_ERROR_FORMAT},
-      {"format -1", -1, 8, 8, QUENDRAL_LAYOUT_TIGHT, QUENDRAL_ERROR_FORMAT},
+      {"format 15", 15, 8, 8, QUENDRAL_LAYOUT_TIGHT, QUENDRAL_ERROR_FORMAT},
       {"layout 0", QUENDRAL_I420, 8, 8, 0, QUENDRAL_ERROR_FORMAT},
       {"layout 3", QUENDRAL_P010, 8, 8, 3, QUENDRAL_ERROR_FORMAT},
       {"width 0", QUENDRAL_NV12, 0, 8, QUENDRAL_LAYOUT_TIGHT, QUENDRAL_ERROR_SIZE},
@@ -988,7 +1002,7 @@ TEST(ImageFill, RefusalsLeaveTheImageAsItWas) {
       {"INT_MAX x INT_MAX, just below 2^64 bytes", QUENDRAL_P210, INT_MAX, INT_MAX,
        QUENDRAL_LAYOUT_TIGHT, QUENDRAL_ERROR_SIZE},
       {"an unknown format and width 0", 12, 0, 8, QUENDRAL_LAYOUT_TIGHT, QUENDRAL_ERROR_FORMAT},
-      {"an unknown layout and height 0", QUENDRAL_I420, 8, 0, 7, QUENDRAL_ERROR_FORMAT},
+      {"an unknown layout and height 0", QUENDRAL_I420, 8, 0, 3, QUENDRAL_ERROR_FORMAT},
   };
   uint8_t buffer[64];
   for (const auto& c : cases) {

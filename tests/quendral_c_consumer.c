@@ -2,8 +2,8 @@
  * libquendral's header from C (and, through quendral_cxx_consumer.cc, from C++): every
  * pair on a frame of odd size whose rows leave gaps, the destination's luma plane running
  * downwards, each byte checked against a model written here; a refusal that writes
- * nothing; the words of every status. Exits 0 when all match; prints each mismatch
- * otherwise. Written in the C that C++ compiles too.
+ * nothing; format and layout numbers that name none; the words of every status. Exits 0 when all
+ * match; prints each mismatch otherwise. Written in the C that C++ compiles too.
  */
 #include <quendral.h>
 #include <stdio.h>
@@ -162,6 +162,52 @@ static void every_pair(void) {
   }
 }
 
+/* Format and layout numbers that name none: refused as FORMAT, leaving the image as it
+ * was. From C also numbers beyond the enums' range, which C lets a caller store in them
+ * (C++ does not). */
+static void unknown_numbers(void) {
+#ifdef __cplusplus
+  const int numbers[] = {0, 11};
+#else
+  const int numbers[] = {0, 11, -1, 1000};
+#endif
+  size_t i;
+  for (i = 0; i < sizeof numbers / sizeof numbers[0]; ++i) {
+    quendral_image src, dst, before;
+    uint8_t packed[15], out[24];
+    int status;
+    ptrdiff_t filled;
+    memset(&before, 0x5A, sizeof before);
+    memcpy(&dst, &before, sizeof dst);
+    filled =
+        quendral_image_fill(&dst, (quendral_format)numbers[i], 4, 2, out, QUENDRAL_LAYOUT_TIGHT);
+    if (filled != QUENDRAL_ERROR_FORMAT || memcmp(&dst, &before, sizeof dst) != 0) {
+      printf("quendral_image_fill of format %d: %ld\n", numbers[i], (long)filled);
+      ++failures;
+    }
+    filled = quendral_image_fill(&dst, QUENDRAL_P010, 4, 2, out, (quendral_layout)numbers[i]);
+    if (filled != QUENDRAL_ERROR_FORMAT || memcmp(&dst, &before, sizeof dst) != 0) {
+      printf("quendral_image_fill of layout %d: %ld\n", numbers[i], (long)filled);
+      ++failures;
+    }
+    quendral_image_fill(&src, QUENDRAL_NV12_10LE40, 4, 2, packed, QUENDRAL_LAYOUT_TIGHT);
+    quendral_image_fill(&dst, QUENDRAL_P010, 4, 2, out, QUENDRAL_LAYOUT_TIGHT);
+    src.format = (quendral_format)numbers[i];
+    status = quendral_convert(&src, &dst, 0, 1, 0);
+    if (status != QUENDRAL_ERROR_FORMAT) {
+      printf("a source of format %d: %d, not QUENDRAL_ERROR_FORMAT\n", numbers[i], status);
+      ++failures;
+    }
+    src.format = QUENDRAL_NV12_10LE40;
+    dst.format = (quendral_format)numbers[i];
+    status = quendral_convert(&src, &dst, 0, 1, 0);
+    if (status != QUENDRAL_ERROR_FORMAT) {
+      printf("a destination of format %d: %d, not QUENDRAL_ERROR_FORMAT\n", numbers[i], status);
+      ++failures;
+    }
+  }
+}
+
 static void status_words(void) {
   int status;
   for (status = QUENDRAL_ERROR_FLAGS - 1; status <= QUENDRAL_OK + 1; ++status) {
@@ -175,6 +221,7 @@ static void status_words(void) {
 
 int main(void) {
   every_pair();
+  unknown_numbers();
   status_words();
   if (failures == 0) {
     printf("libquendral %d from %s: every pair matches the model\n", quendral_version(),
