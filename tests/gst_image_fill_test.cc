@@ -35,12 +35,6 @@ const Named kFormats[] = {
     {QUENDRAL_I422, "Y42B"},
 };
 
-class GStreamer : public testing::Environment {
- public:
-  void SetUp() override { gst_init(nullptr, nullptr); }
-};
-const testing::Environment* const kGStreamer = testing::AddGlobalTestEnvironment(new GStreamer);
-
 std::vector<std::pair<int, int>> sizes() {
   std::vector<std::pair<int, int>> out;
   for (int width = 1; width <= 70; ++width) {
@@ -70,7 +64,9 @@ TEST(GStreamerLayout, IsWhatGstVideoInfoSetFormatComputes) {
   for (const Named& named : kFormats) {
     const GstVideoFormat format = gst_video_format_from_string(named.gstreamer);
     if (format == GST_VIDEO_FORMAT_UNKNOWN) {
-      printf("%s does not name %s: not compared\n", gst_version_string(),
+      guint major, minor, micro, nano;
+      gst_version(&major, &minor, &micro, &nano);
+      printf("GStreamer %u.%u.%u does not name %s: not compared\n", major, minor, micro,
              named.gstreamer);
       continue;
     }
