@@ -70,7 +70,7 @@ endif()
 # or an .ARM.exidx entry (32-bit ARM; the library is linked with one entry per function,
 # so that each shows) that unwinds. Only the compiler's run-time helpers (names that start
 # with "__", such as libgcc's 64-bit division, which is built without unwind tables) may
-# have an entry that says they cannot be unwound; they are listed.
+# have an entry that says they cannot be unwound, or lie under one; they are listed.
 function(check_unwind_information)
   run(symbol_table ${READELF} -sW ${LIBRARY})
   # "  112: 00000559   172 FUNC    LOCAL  DEFAULT   11 name": defined functions only
@@ -121,6 +121,21 @@ function(check_unwind_information)
       math(EXPR address "${address} & ~1")  # a Thumb function's symbol has bit 0 set
     endif()
     if(NOT address IN_LIST starts)
+      # A run-time helper that libgcc builds without an entry of its own (the 64-bit
+      # division's __udivmoddi4 and division-by-zero hook beside __aeabi_ldivmod) lies
+      # under the entry before it, which must then say that it cannot be unwound.
+      if(ARCH STREQUAL "arm" AND name MATCHES "^__")
+        set(covering -1)
+        foreach(start IN LISTS starts)
+          if(start LESS_EQUAL address AND start GREATER covering)
+            set(covering ${start})
+          endif()
+        endforeach()
+        if(covering IN_LIST cannot_unwind)
+          list(APPEND helpers ${name})
+          continue()
+        endif()
+      endif()
       math(EXPR hex "${address}" OUTPUT_FORMAT HEXADECIMAL)
       message(FATAL_ERROR "${name} (at ${hex}): no unwind information starts there")
     endif()
