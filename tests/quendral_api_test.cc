@@ -390,9 +390,11 @@ class SliceOfACall {
       }
     }
     buffer_.reset(new qtest::GuardedBuffer(touched, flush_high));
-    for (int p = 0; p < 3; ++p) {
-      if (src_.stride[p] != 0) src_.data[p] = buffer_->origin() + offset[0][p];
-      if (dst_.stride[p] != 0) dst_.data[p] = buffer_->origin() + offset[1][p];
+    for (int side = 0; side < 2; ++side) {
+      quendral_image& image = side == 0 ? src_ : dst_;
+      for (int p = 0; p < planes_of(format_of(image.format)); ++p) {
+        image.data[p] = buffer_->origin() + offset[side][p];
+      }
     }
   }
   const quendral_image& src() const { return src_; }
