@@ -66,8 +66,9 @@ PlaneShape plane_shape(const FormatInfo& format, int width, int height, int plan
 
 ptrdiff_t fill_layout(quendral_image* image, quendral_format format, const FormatInfo& info,
                       int width, int height, uint8_t* buffer, quendral_layout layout) {
-  // Every stride is below 2^33 and every plane below 2^64 / 4, so nothing here overflows
-  // int64; what ptrdiff_t cannot hold (on a 32-bit target) is refused.
+  // A stride is below 2^33 and a plane's rows at most 2^31, but a plane of 16-bit rows
+  // reaches 2^63 and the planes together more: every product and sum is checked, and what
+  // ptrdiff_t cannot hold (on a 32-bit target, far less) is refused.
   int64_t stride[3] = {0, 0, 0}, offset[3] = {0, 0, 0}, size = 0;
   for (int plane = 0; plane < plane_count(info); ++plane) {
     const PlaneShape shape = plane_shape(info, width, height, plane);
@@ -76,8 +77,12 @@ ptrdiff_t fill_layout(quendral_image* image, quendral_format format, const Forma
                               : row_bytes(info.depth, shape.samples);
     const int64_t rows = gstreamer ? gstreamer_rows(format, info, height, plane) : shape.rows;
     offset[plane] = size;
-    size += rows * stride[plane];
-    if (stride[plane] > PTRDIFF_MAX || size > PTRDIFF_MAX) return QUENDRAL_ERROR_SIZE;
+    int64_t bytes;
+    if (__builtin_mul_overflow(rows, stride[plane], &bytes) ||
+        __builtin_add_overflow(size, bytes, &size) || stride[plane] > PTRDIFF_MAX ||
+        size > PTRDIFF_MAX) {
+      return QUENDRAL_ERROR_SIZE;
+    }
   }
   image->format = format;
   image->width = width;

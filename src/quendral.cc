@@ -2,6 +2,10 @@
 // the packed image through the plane walker, in either direction.
 #include "quendral.h"
 
+#include <string.h>
+
+#include <type_traits>
+
 #include "convert.h"
 #include "dispatch.h"
 #include "image.h"
@@ -31,6 +35,16 @@ struct Image {
   int planes;
   Plane plane[3];
 };
+
+// The format field as the number a C caller stored there, which may be any value of the
+// enum's integer type: loaded as the C++ enum, a value beyond its enumerators' range would
+// be undefined (and is reported by UBSan).
+int format_number(const quendral_image& image) {
+  std::underlying_type<quendral_format>::type number;
+  static_assert(sizeof number == sizeof image.format, "the enum is its integer type");
+  memcpy(&number, &image.format, sizeof number);
+  return static_cast<int>(number);
+}
 
 bool has_planes(const quendral_image& image, const FormatInfo& format) {
   for (int p = 0; p < plane_count(format); ++p) {
@@ -136,8 +150,8 @@ int convert_images(const KernelSet& set, const quendral_image* src, const quendr
                    int slice, int slices, unsigned flags) {
   if (src == nullptr || dst == nullptr) return QUENDRAL_ERROR_NULL;
   Image from, to;
-  from.format = format_info(src->format);
-  to.format = format_info(dst->format);
+  from.format = format_info(format_number(*src));
+  to.format = format_info(format_number(*dst));
   if (from.format == nullptr || to.format == nullptr || !converts(*from.format, *to.format)) {
     return QUENDRAL_ERROR_FORMAT;
   }

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -129,6 +130,19 @@ TEST(Slices, TileTheFrameForEveryHeight) {
 
 // --- The exact bytes a call touches, shown with PROT_NONE pages against them -------------
 
+// A destination buffer of `touched` whose origin is not the source's. Row 0 lies outside a
+// buffer that leaves it out, and two mappings can then put both rows 0 at one address,
+// which the 16-bit function refuses as src == dst (and the 8-bit one converts in place):
+// maps again, the earlier mappings kept in `mapped`, until the two differ.
+const qtest::GuardedBuffer& mapped_apart(
+    std::vector<qtest::Range> touched, bool flush_high, const qtest::GuardedBuffer& src,
+    std::vector<std::unique_ptr<qtest::GuardedBuffer>>& mapped) {
+  do {
+    mapped.emplace_back(new qtest::GuardedBuffer(touched, flush_high));
+  } while (mapped.back()->origin() == src.origin());
+  return *mapped.back();
+}
+
 // Every selected row of both buffers is placed flush against a fenced page, either just
 // after its last byte or just before its first, and rows lie two pages apart (downwards
 // for a negative stride), so any byte read or written outside the rows faults.
@@ -141,8 +155,10 @@ void run_fenced(const Call& layout, bool flush_end) {
   const qtest::SliceRows slice = qtest::slice_rows(c.height, c.part);
   qtest::GuardedBuffer src(
       qtest::row_ranges(slice.first, slice.count, c.src_stride, c.src_row_bytes()), flush_end);
-  qtest::GuardedBuffer dst(
-      qtest::row_ranges(slice.first, slice.count, c.dst_stride, c.dst_row_bytes()), flush_end);
+  std::vector<std::unique_ptr<qtest::GuardedBuffer>> mapped;
+  const qtest::GuardedBuffer& dst =
+      mapped_apart(qtest::row_ranges(slice.first, slice.count, c.dst_stride, c.dst_row_bytes()),
+                   flush_end, src, mapped);
 
   std::mt19937 rng(11);
   std::vector<std::vector<uint8_t>> src_rows(slice.count);
@@ -197,7 +213,9 @@ TEST(Fenced, TightFrameFlushAgainstBothGuards) {
         const int64_t src_first = slice.first * c.src_stride;
         const int64_t dst_first = slice.first * c.dst_stride;
         qtest::GuardedBuffer src({{src_first, src_first + slice.count * c.src_stride}}, at_end);
-        qtest::GuardedBuffer dst({{dst_first, dst_first + slice.count * c.dst_stride}}, at_end);
+        std::vector<std::unique_ptr<qtest::GuardedBuffer>> mapped;
+        const qtest::GuardedBuffer& dst = mapped_apart(
+            {{dst_first, dst_first + slice.count * c.dst_stride}}, at_end, src, mapped);
         std::mt19937 rng(part);
         for (int64_t i = 0; i < slice.count * c.src_stride; ++i) {
           src.origin()[src_first + i] = static_cast<uint8_t>(rng());

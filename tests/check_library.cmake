@@ -1,11 +1,30 @@
-# Checks the built shared library the way Android's loader and a platform build see it:
-#   exactly the two functions exported, libc the only dependency, no text relocations,
-#   16 KB-aligned segments on 64-bit targets; on 32-bit ARM and AArch64 unwind information
-#   for every function, starting at its address, and group loops in the NEON kernels that
-#   do their work in NEON registers (scripts/arm-cycles.sh gives their cycles on models of
-#   ARM cores, against budgets).
+# Checks a built shared library the way Android's loader and a platform build see it:
+#   exactly its functions exported, libc the only dependency, its SONAME, no text
+#   relocations, 16 KB-aligned segments on 64-bit targets; on 32-bit ARM and AArch64 unwind
+#   information for every function, starting at its address, and group loops in the NEON
+#   kernels that do their work in NEON registers (scripts/arm-cycles.sh gives their cycles
+#   on models of ARM cores, against budgets).
+#   -DLIBRARY=... -DSONAME=... and either -DEXPORTS=a;b (the symbols) or -DHEADER=quendral.h
+#   (every function it declares QUENDRAL_API), -DNM= -DREADELF= -DOBJDUMP= -DARCH=
+#   -DPOINTER_SIZE= -P check_library.cmake
 cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
 include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
+
+if(DEFINED HEADER)
+  file(READ ${HEADER} header)
+  # "QUENDRAL_API int quendral_convert(", "QUENDRAL_API const char* quendral_status_string("
+  string(REGEX MATCHALL "QUENDRAL_API[^;(]*[ *]quendral_[a-z0-9_]+\\(" declarations "${header}")
+  set(EXPORTS)
+  foreach(declaration IN LISTS declarations)
+    string(REGEX MATCH "quendral_[a-z0-9_]+\\($" name "${declaration}")
+    string(REGEX REPLACE "\\($" "" name "${name}")
+    list(APPEND EXPORTS ${name})
+  endforeach()
+  if(NOT EXPORTS)
+    message(FATAL_ERROR "no QUENDRAL_API function declared in ${HEADER}")
+  endif()
+endif()
+list(SORT EXPORTS)
 
 run(symbols ${NM} -D --defined-only ${LIBRARY})
 string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
@@ -15,9 +34,10 @@ foreach(line IN LISTS lines)
   list(APPEND exported ${name})
 endforeach()
 list(SORT exported)
-if(NOT exported STREQUAL "_Z11quendralxxxPhS_iiiii;_Z15quendralxxx7402PhS_iiiii")
-  message(FATAL_ERROR "exported symbols: ${exported}")
+if(NOT exported STREQUAL EXPORTS)
+  message(FATAL_ERROR "exported symbols: ${exported}; expected: ${EXPORTS}")
 endif()
+message(STATUS "exports exactly: ${EXPORTS}")
 
 run(dynamic ${READELF} -d ${LIBRARY})
 string(REGEX MATCHALL "Shared library: \\[[^]]*\\]" needed "${dynamic}")
@@ -29,8 +49,9 @@ endif()
 if(dynamic MATCHES "TEXTREL")
   message(FATAL_ERROR "the library has text relocations")
 endif()
-if(NOT dynamic MATCHES "Library soname: \\[libquendralxxx\\.so\\]")
-  message(FATAL_ERROR "SONAME is not libquendralxxx.so")
+string(REPLACE "." "\\." soname_pattern "${SONAME}")
+if(NOT dynamic MATCHES "Library soname: \\[${soname_pattern}\\]")
+  message(FATAL_ERROR "SONAME is not ${SONAME}")
 endif()
 
 run(segments ${READELF} -lW ${LIBRARY})
@@ -49,7 +70,7 @@ endif()
 # or an .ARM.exidx entry (32-bit ARM; the library is linked with one entry per function,
 # so that each shows) that unwinds. Only the compiler's run-time helpers (names that start
 # with "__", such as libgcc's 64-bit division, which is built without unwind tables) may
-# have an entry that says they cannot be unwound; they are listed.
+# have an entry that says they cannot be unwound, or lie under one; they are listed.
 function(check_unwind_information)
   run(symbol_table ${READELF} -sW ${LIBRARY})
   # "  112: 00000559   172 FUNC    LOCAL  DEFAULT   11 name": defined functions only
@@ -100,6 +121,21 @@ function(check_unwind_information)
       math(EXPR address "${address} & ~1")  # a Thumb function's symbol has bit 0 set
     endif()
     if(NOT address IN_LIST starts)
+      # A run-time helper that libgcc builds without an entry of its own (the 64-bit
+      # division's __udivmoddi4 and division-by-zero hook beside __aeabi_ldivmod) lies
+      # under the entry before it, which must then say that it cannot be unwound.
+      if(ARCH STREQUAL "arm" AND name MATCHES "^__")
+        set(covering -1)
+        foreach(start IN LISTS starts)
+          if(start LESS_EQUAL address AND start GREATER covering)
+            set(covering ${start})
+          endif()
+        endforeach()
+        if(covering IN_LIST cannot_unwind)
+          list(APPEND helpers ${name})
+          continue()
+        endif()
+      endif()
       math(EXPR hex "${address}" OUTPUT_FORMAT HEXADECIMAL)
       message(FATAL_ERROR "${name} (at ${hex}): no unwind information starts there")
     endif()
@@ -196,6 +232,17 @@ endfunction()
 
 if(ARCH MATCHES "^(arm|aarch64)$")
   check_unwind_information()
-  check_loop(convert10to16_neon)
-  check_loop(convert10to8_neon)
+  # Every NEON kernel the library holds, the two the drop-in began with at least.
+  run(all_symbols ${NM} ${LIBRARY})
+  string(REGEX MATCHALL "[ \t]convert10to[a-z0-9_]*_neon\n" kernels "${all_symbols}")
+  string(REGEX REPLACE "[ \t\n]" "" kernels "${kernels}")
+  list(REMOVE_DUPLICATES kernels)
+  foreach(kernel IN ITEMS convert10to16_neon convert10to8_neon)
+    if(NOT kernel IN_LIST kernels)
+      message(FATAL_ERROR "no ${kernel} in the library")
+    endif()
+  endforeach()
+  foreach(kernel IN LISTS kernels)
+    check_loop(${kernel})
+  endforeach()
 endif()

@@ -1,18 +1,16 @@
-// Calls from several threads at once, through the shared library: the process's first
-// calls (which choose the kernel set) racing each other, and the slices of one frame
+// Calls from several threads at once, through the shared library: the slices of one frame
 // converted at the same time, in place included, over frames whose rows end in partial
 // groups, run backwards or are not divided evenly by the slices. The results are checked
 // here; the tsan preset runs the suite under ThreadSanitizer, which also reports two
 // calls touching one byte even when the bytes come out right.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include "quendralxxx.h"
+#include "support/at_once.h"
 #include "support/frame.h"
 #include "support/kernel_set.h"
 #include "support/packed10.h"
@@ -25,45 +23,7 @@ const testing::Environment* const kSkipUnusableSet =
 using qtest::Call;
 using qtest::Output;
 
-// Runs every job on a thread of its own, all released at the same moment.
-template <typename Job>
-void run_at_once(const std::vector<Job>& jobs) {
-  std::atomic<int> waiting{static_cast<int>(jobs.size())};
-  std::vector<std::thread> threads;
-  for (const Job& job : jobs) {
-    threads.emplace_back([&waiting, &job] {
-      waiting.fetch_sub(1);
-      while (waiting.load() > 0) std::this_thread::yield();
-      job();
-    });
-  }
-  for (std::thread& t : threads) t.join();
-}
-
-// Must stay the first test of this file: it needs the process's very first calls.
-TEST(Threads, FirstCallsOfTheProcessRaceEachOther) {
-  constexpr int kThreads = 8;
-  struct Buffers {
-    std::vector<uint8_t> src, dst, expected;
-  };
-  std::vector<Buffers> buffers(kThreads);
-  std::vector<std::function<void()>> jobs;
-  std::mt19937 rng(3);
-  for (int i = 0; i < kThreads; ++i) {
-    const Output out = i % 2 == 0 ? Output::k16 : Output::k8;
-    const Call c{out, 96, 2, 120, 96 * qtest::out_bytes_per_sample(out), 0};
-    Buffers& b = buffers[i];
-    b.src.resize(c.frame_rows() * c.src_stride);
-    qtest::fill_random(b.src, rng);
-    b.dst.assign(c.frame_rows() * c.dst_stride, 0);
-    b.expected = b.dst;
-    qtest::model_call(c.out, b.src.data(), b.expected.data(), c.width, c.height, c.src_stride,
-                      c.dst_stride, c.part);
-    jobs.push_back([c, &b] { qtest::run_library(c, b.src.data(), b.dst.data()); });
-  }
-  run_at_once(jobs);
-  for (int i = 0; i < kThreads; ++i) EXPECT_EQ(buffers[i].dst, buffers[i].expected) << i;
-}
+using qtest::run_at_once;
 
 struct SlicedFrame {
   Call call;
