@@ -453,14 +453,18 @@ INSTANTIATE_TEST_SUITE_P(Pairs, EveryPair, testing::ValuesIn(kPairs),
                            return pair_name(info.param);
                          });
 
-TEST(Pairs, OnlyEachPackedFormatIntoTheUnpackedFormatsOfItsChromaConverts) {
-  // Every ordered pair of formats, as tight images in buffers of their own; a refused
-  // pair writes nothing.
+TEST(Pairs, OnlyAPackedFormatAndTheUnpackedFormatsOfItsChromaConvert) {
+  // Every ordered pair of formats, as tight images in buffers of their own: a packed
+  // format and an unpacked one of its chroma convert either way (the packing direction
+  // is tested in quendral_pack_test.cc); a refused pair writes nothing.
   std::mt19937 rng(5);
   for (const Format& from : kFormats) {
     for (const Format& to : kFormats) {
       bool listed = false;
-      for (const Pair& pair : kPairs) listed |= pair.from == from.id && pair.to == to.id;
+      for (const Pair& pair : kPairs) {
+        listed |= (pair.from == from.id && pair.to == to.id) ||
+                  (pair.from == to.id && pair.to == from.id);
+      }
       quendral_image src, dst;
       std::vector<uint8_t> src_bytes(
           quendral_image_fill(&src, from.id, 6, 4, nullptr, QUENDRAL_LAYOUT_TIGHT));
@@ -618,11 +622,8 @@ const Refusal kRefusals[] = {
      [](Call& c) { return (c.dst.format = other_chroma(c.dst.format)), true; }},
     {"packed into packed", QUENDRAL_ERROR_FORMAT,
      [](Call& c) { return (c.dst.format = c.src.format), true; }},
-    {"the reverse pair", QUENDRAL_ERROR_FORMAT,
-     [](Call& c) {
-       std::swap(c.src.format, c.dst.format);
-       return true;
-     }},
+    {"unpacked into unpacked", QUENDRAL_ERROR_FORMAT,
+     [](Call& c) { return (c.src.format = c.dst.format), true; }},
     // SIZE: below 1, different, or spans that ptrdiff_t or the address space cannot hold.
     {"width 0", QUENDRAL_ERROR_SIZE, [](Call& c) { return (c.src.width = c.dst.width = 0), true; }},
     {"width -1", QUENDRAL_ERROR_SIZE,
