@@ -5,6 +5,7 @@
  *
  * void convert10to16_neon(const uint8_t *src, uint8_t *dst, int width, int rows,
  *                         ptrdiff_t src_skip, ptrdiff_t dst_skip);
+ * void convert10to16lsb_neon(same parameters);
  * void convert10to8_neon (same parameters);
  *     two groups in flight: each group's successor is read before the group is stored.
  *     For buffers that do not overlap, and for 8-bit output written at or below its
@@ -20,7 +21,9 @@
  * bytes into the sample's own 16-bit lane. Shifting the lane left by 6 - o (VSHL by the
  * lane shifts 6, 4, 2, 0) puts the sample in bits 15..6 and pushes the next sample's bits
  * out at the top. Clearing bits 5..0 then leaves sample x 64, the sixteen-bit output; the
- * high byte alone (VSHRN #8) is sample >> 2, the eight-bit output.
+ * high byte alone (VSHRN #8) is sample >> 2, the eight-bit output. For the sample as is,
+ * the lane is shifted right by o instead (VSHL by -o) and bits 15..10, the next sample's,
+ * are cleared.
  *
  * Four lanes hold a unit of five bytes, four samples (unit u is group bytes 5u to 5u + 4):
  * the lanes name unit bytes 0,1 1,2 2,3 3,4. The group's 40 bytes sit in d0-d4, and each
@@ -32,7 +35,7 @@
  * Cortex-A9 and Swift.
  *
  * Registers of every kernel:
- *   d0-d4    group bytes 0-39               q3 (d6-d7)  the lane shifts
+ *   d0-d4    group bytes 0-39               q3 (d6-d7)  the lane shifts (left or right)
  *   d24-d31  index vectors of units 0-7     q8-q11      lanes of units 0-7, unit u in d16+u
  *   r0 src, r1 dst, r2 width, r3 rows, r4 src_skip, r5 dst_skip, r12 sample counter
  */
@@ -53,21 +56,25 @@ gather_units_table:
 /* Left shifts of the four 16-bit lanes of a unit: 6 - bit offset of each sample. */
 lane_shifts:
         .hword  6, 4, 2, 0, 6, 4, 2, 0
+/* Right shifts of the same lanes, by the bit offsets: the samples into bits 9..0. */
+lane_shifts_lsb:
+        .hword  0, -2, -4, -6, 0, -2, -4, -6
 
 /*
  * The start of a kernel: r4 and r5 saved (the unwind table's one entry for the kernel),
- * the stack arguments into them, the index vectors and the shifts into their registers,
- * once per call. adr is PC-relative: no relocation in the
- * text for the loader.
+ * the stack arguments into them, the index vectors and the shifts (`shifts`, lane_shifts
+ * or lane_shifts_lsb) into their registers, once per call. adr is PC-relative: no
+ * relocation in the text for the loader.
  */
-        .macro  kernel_entry
+        .macro  kernel_entry shifts
         push            {r4, r5}
         .save           {r4, r5}
         ldr             r4, [sp, #8]
         ldr             r5, [sp, #12]
         adr             r12, gather_units_table
         vld1.8          {d24-d27}, [r12]!
-        vld1.8          {d28-d31}, [r12]!
+        vld1.8          {d28-d31}, [r12]
+        adr             r12, \shifts
         vld1.16         {d6-d7}, [r12]
         .endm
 
@@ -96,18 +103,27 @@ lane_shifts:
 
 /*
  * The gathered group's 64 sixteen-bit or 32 eight-bit output bytes, stored at r1 (moved
- * on). The lanes were gathered before: d0-d4 may already hold the next group.
+ * on); `out` is 16 (sample x 64), 16lsb (the sample) or 8. The lanes were gathered before:
+ * d0-d4 may already hold the next group.
  */
-        .macro  store_group bits
+        .macro  store_group out
         vshl.u16        q8, q8, q3
         vshl.u16        q9, q9, q3
         vshl.u16        q10, q10, q3
         vshl.u16        q11, q11, q3
-        .if \bits == 16
+        .ifc \out, 16
         vbic.i16        q8, #0x3f
         vbic.i16        q9, #0x3f
         vbic.i16        q10, #0x3f
         vbic.i16        q11, #0x3f
+        vst1.8          {d16-d19}, [r1]!
+        vst1.8          {d20-d23}, [r1]!
+        .else
+        .ifc \out, 16lsb
+        vbic.i16        q8, #0xfc00
+        vbic.i16        q9, #0xfc00
+        vbic.i16        q10, #0xfc00
+        vbic.i16        q11, #0xfc00
         vst1.8          {d16-d19}, [r1]!
         vst1.8          {d20-d23}, [r1]!
         .else
@@ -116,6 +132,7 @@ lane_shifts:
         vshrn.i16       d18, q10, #8
         vshrn.i16       d19, q11, #8
         vst1.8          {d16-d19}, [r1]!
+        .endif
         .endif
         .endm
 
@@ -134,37 +151,38 @@ lane_shifts:
  * d0-d4, less 64: the loop, two groups a pass, runs while it is not negative, and it leaves
  * the loop as -64 (the group in d0-d4 is the row's last) or -32 (one more follows).
  */
-        .macro  rows_kernel name, bits, row_loop, group_loop
+        .macro  rows_kernel name, out, shifts, row_loop, group_loop
 function \name
-        kernel_entry
+        kernel_entry    \shifts
 \row_loop:
         load_group
         subs            r12, r2, #96
-        blt             .LRowEnd\bits
+        blt             .LRowEnd\out
 \group_loop:
         gather_units
         load_group
         subs            r12, r12, #64
-        store_group     \bits
+        store_group     \out
         gather_units
         load_group
-        store_group     \bits
+        store_group     \out
         bge             \group_loop
-.LRowEnd\bits:
+.LRowEnd\out:
         tst             r12, #32
-        beq             .LLastGroup\bits
+        beq             .LLastGroup\out
         gather_units
         load_group
-        store_group     \bits
-.LLastGroup\bits:
+        store_group     \out
+.LLastGroup\out:
         gather_units
-        store_group     \bits
+        store_group     \out
         next_row        \row_loop
         kernel_return
 endfunc \name
         .endm
 
-        rows_kernel convert10to16_neon, 16, .LLoopH16low0, .LLoopI16low0
-        rows_kernel convert10to8_neon, 8, .LLoopH, .LLoopI
+        rows_kernel convert10to16_neon, 16, lane_shifts, .LLoopH16low0, .LLoopI16low0
+        rows_kernel convert10to16lsb_neon, 16lsb, lane_shifts_lsb, .LLoopH16lsb, .LLoopI16lsb
+        rows_kernel convert10to8_neon, 8, lane_shifts, .LLoopH, .LLoopI
 
         .section .note.GNU-stack, "", %progbits
