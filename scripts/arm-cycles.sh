@@ -41,6 +41,8 @@ budget() {
     "armv7 convert10to16_neon swift") echo 24 ;;
     "armv7 convert10to16lsb_neon cortex-a57") echo 9.5 ;;
     "armv7 convert10to16lsb_neon cortex-a9") echo 17.5 ;;
+    "armv7 convert10to16lsb_split_neon cortex-a57") echo 10.5 ;;
+    "armv7 convert10to16lsb_split_neon cortex-a9") echo 18.5 ;;
     "armv7 convert10to8_neon cortex-a57") echo 12 ;;
     "armv7 convert10to8_neon cortex-a9") echo 22 ;;
     "armv7 convert10to8_neon swift") echo 28 ;;
