@@ -46,6 +46,8 @@ budget() {
     "armv7 convert10to8_neon cortex-a57") echo 12 ;;
     "armv7 convert10to8_neon cortex-a9") echo 22 ;;
     "armv7 convert10to8_neon swift") echo 28 ;;
+    "armv7 convert10to8_split_neon cortex-a57") echo 9.5 ;;
+    "armv7 convert10to8_split_neon cortex-a9") echo 18 ;;
     "arm64 convert10to16_neon cortex-a55") echo 17.5 ;;
     "arm64 convert10to16_neon cortex-a57") echo 16.5 ;;
     "arm64 convert10to8_neon cortex-a55") echo 14.5 ;;

@@ -14,6 +14,7 @@
  *
  * void convert10to16lsb_split_neon(const uint8_t *src, uint8_t *dst_u, uint8_t *dst_v,
  *                                  int width);
+ * void convert10to8_split_neon (same parameters);
  *     one interleaved chroma row (U, V, U, V...) into a U row and a V row of width / 2
  *     samples each, the same two groups in flight. For buffers that do not overlap.
  *
@@ -188,19 +189,29 @@ lane_shifts_lsb:
 
 /*
  * The gathered group's 16 U and 16 V samples, stored at r1 and r2 (moved on); `out` is
- * 16lsb (the sample in 16-bit words). As in store_group, d0-d4 may hold the next group.
+ * 16lsb (the sample in 16-bit words) or 8 (sample >> 2 in bytes). As in store_group,
+ * d0-d4 may hold the next group.
  */
         .macro  store_split out
         vshl.u16        q8, q8, q3
         vshl.u16        q9, q9, q3
         vshl.u16        q10, q10, q4
         vshl.u16        q11, q11, q4
+        .ifc \out, 16lsb
         vbic.i16        q8, #0xfc00
         vbic.i16        q9, #0xfc00
         vbic.i16        q10, #0xfc00
         vbic.i16        q11, #0xfc00
         vst1.8          {d16-d19}, [r1]!
         vst1.8          {d20-d23}, [r2]!
+        .else
+        vshrn.i16       d16, q8, #8
+        vshrn.i16       d17, q9, #8
+        vshrn.i16       d18, q10, #8
+        vshrn.i16       d19, q11, #8
+        vst1.8          {d16-d17}, [r1]!
+        vst1.8          {d18-d19}, [r2]!
+        .endif
         .endm
 
 /* The end of a row: on to the next one, if any. */
@@ -299,7 +310,12 @@ split_pairs_table:
 split_shifts_lsb:
         .hword  0, -4, 0, -4, 0, -4, 0, -4
         .hword  -2, -6, -2, -6, -2, -6, -2, -6
+/* Left shifts of the U lanes, 6 - offset, then of the V lanes: the sample in bits 15..6. */
+split_shifts:
+        .hword  6, 2, 6, 2, 6, 2, 6, 2
+        .hword  4, 0, 4, 0, 4, 0, 4, 0
 
         split_kernel convert10to16lsb_split_neon, 16lsb, split_shifts_lsb, .LSplitLoop16lsb
+        split_kernel convert10to8_split_neon, 8, split_shifts, .LSplitLoop8
 
         .section .note.GNU-stack, "", %progbits
