@@ -49,7 +49,7 @@
  * scripts/arm-cycles.sh gives each group loop's cycles on llvm-mca's models of Cortex-A57,
  * Cortex-A9 and Swift.
  *
- * Registers of every kernel:
+ * Registers of the rows kernels:
  *   d0-d4    group bytes 0-39               q3 (d6-d7)  the lane shifts (left or right)
  *   d24-d31  index vectors of units 0-7     q8-q11      lanes of units 0-7, unit u in d16+u
  *   r0 src, r1 dst, r2 width, r3 rows, r4 src_skip, r5 dst_skip, r12 sample counter
