@@ -232,12 +232,13 @@ endfunction()
 
 if(ARCH MATCHES "^(arm|aarch64)$")
   check_unwind_information()
-  # Every NEON kernel the library holds, the two the drop-in began with at least.
+  # Every NEON kernel the library holds, those of every unpacking operation at least.
   run(all_symbols ${NM} ${LIBRARY})
-  string(REGEX MATCHALL "[ \t]convert10to[a-z0-9_]*_neon\n" kernels "${all_symbols}")
+  string(REGEX MATCHALL "[ \t]convert[0-9a-z]+to[0-9a-z_]*_neon\n" kernels "${all_symbols}")
   string(REGEX REPLACE "[ \t\n]" "" kernels "${kernels}")
   list(REMOVE_DUPLICATES kernels)
-  foreach(kernel IN ITEMS convert10to16_neon convert10to8_neon)
+  foreach(kernel IN ITEMS convert10to16_neon convert10to8_neon convert10to16lsb_neon
+                          convert10to16lsb_split_neon convert10to8_split_neon)
     if(NOT kernel IN_LIST kernels)
       message(FATAL_ERROR "no ${kernel} in the library")
     endif()
