@@ -43,6 +43,8 @@ budget() {
     "armv7 convert10to8_neon swift") echo 28 ;;
     "arm64 convert10to16_neon cortex-a55") echo 17.5 ;;
     "arm64 convert10to16_neon cortex-a57") echo 16.5 ;;
+    "arm64 convert10to16lsb_neon cortex-a55") echo 16 ;;
+    "arm64 convert10to16lsb_neon cortex-a57") echo 16 ;;
     "arm64 convert10to8_neon cortex-a55") echo 14.5 ;;
     "arm64 convert10to8_neon cortex-a57") echo 15 ;;
     *) echo - ;;
@@ -145,7 +147,7 @@ for preset in armv7 arm64; do
   for model in "${models[@]}"; do header+=" $model |"; rule+=" ---: |"; done
   echo "$header"
   echo "$rule"
-  for kernel in $("$tools-nm" "$library" | awk '$3 ~ /^convert10to(16|8)_neon/ { print $3 }' | sort); do
+  for kernel in $("$tools-nm" "$library" | awk '$3 ~ /^convert10to[0-9a-z_]*_neon$/ { print $3 }' | sort); do
     group_loop "$library" "$kernel" "$tools-objdump" >"$work/loop.s"
     stored=$(awk '/^#stored/ { print $2 }' "$work/loop.s")
     instructions=$(grep -c $'^\t' "$work/loop.s")

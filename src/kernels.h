@@ -46,6 +46,7 @@ split_row_kernel convert10to8_split_c;
 // NEON (src/arm/convert_neon.S for 32-bit ARM, src/aarch64/convert_neon.S).
 convert_rows_kernel convert10to16_neon;
 convert_rows_kernel convert10to8_neon;
+convert_rows_kernel convert10to16lsb_neon;
 #endif
 
 #if defined(__x86_64__)

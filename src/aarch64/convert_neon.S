@@ -4,6 +4,7 @@
  *
  * void convert10to16_neon(const uint8_t *src, uint8_t *dst, int width, int rows,
  *                         ptrdiff_t src_skip, ptrdiff_t dst_skip);
+ * void convert10to16lsb_neon (same parameters);
  * void convert10to8_neon (same parameters);
  *     two groups per step, the next pair read while the current one is converted and
  *     stored: for buffers that do not overlap, and for 8-bit output written at or below
@@ -24,6 +25,8 @@
  * 6, 4, 2, 0 repeating) puts the sample in bits 15..6 and pushes the next sample's bits
  * out at the top. Clearing bits 5..0 then leaves sample x 64, the sixteen-bit output;
  * the high byte alone is sample >> 2, the eight-bit output (UZP2 picks the high bytes).
+ * For the sample as is the lane is shifted right by o instead (counts 0, -2, -4, -6),
+ * and bits 15..10, the start of the next sample, are cleared.
  *
  * Eight lanes hold a block of ten bytes, eight samples (block j is group bytes 10j to
  * 10j + 9): the lanes name block bytes 0,1 1,2 2,3 3,4 5,6 6,7 7,8 8,9, the same for
@@ -38,9 +41,14 @@
 
         .section .rodata
         .p2align 4
-/* Left shifts of the eight 16-bit lanes of a block: 6 - bit offset of each sample. */
+/*
+ * Shifts of the eight 16-bit lanes of a block: left by 6 - bit offset of each sample
+ * (sample x 64 in the top ten bits), or right by the offset (the sample in the low ten).
+ */
 lane_shifts:
         .hword  6, 4, 2, 0, 6, 4, 2, 0
+lane_shifts_lsb:
+        .hword  0, -2, -4, -6, 0, -2, -4, -6
 /*
  * Index vectors: the block pattern offset by 0, 10, 4, 6, 14, 8, 2 and 12. One group
  * uses the first four (block 0 in {v0}, block 1 in {v0, v1}, block 2 in {v1} from byte
@@ -59,10 +67,12 @@ gather_words_table:
  * The shifts into v5 and the index vectors into v16-v23, read once per call. adrp/add
  * is position-independent and leaves no relocation in the text for the loader.
  */
-        .macro  load_constants
-        adrp    x9, lane_shifts
-        add     x9, x9, :lo12:lane_shifts
-        ld1     {v5.8h}, [x9], #16
+        .macro  load_constants shifts
+        adrp    x9, \shifts
+        add     x9, x9, :lo12:\shifts
+        ld1     {v5.8h}, [x9]
+        adrp    x9, gather_words_table
+        add     x9, x9, :lo12:gather_words_table
         ld1     {v16.16b, v17.16b, v18.16b, v19.16b}, [x9], #64
         ld1     {v20.16b, v21.16b, v22.16b, v23.16b}, [x9]
         .endm
@@ -90,12 +100,24 @@ gather_words_table:
         ushl    v27.8h, v27.8h, v5.8h
         .endm
 
+/*
+ * The bits of a sixteen-bit lane that are not its sample cleared: bits 5..0 for sample
+ * x 64 (keep_high10), bits 15..10, the next sample's, for the sample as is (keep_low10).
+ */
+        .macro  keep_high10 reg
+        bic     \reg\().8h, #0x3f
+        .endm
+
+        .macro  keep_low10 reg
+        bic     \reg\().8h, #0xfc, lsl #8
+        .endm
+
 /* The 64 sixteen-bit output bytes of the group in v24-v27, stored at x1 (advanced). */
-        .macro  store_group16
-        bic     v24.8h, #0x3f
-        bic     v25.8h, #0x3f
-        bic     v26.8h, #0x3f
-        bic     v27.8h, #0x3f
+        .macro  store_group16 keep
+        \keep  v24
+        \keep  v25
+        \keep  v26
+        \keep  v27
         stp     q24, q25, [x1], #64
         stp     q26, q27, [x1, #-32]
         .endm
@@ -136,17 +158,17 @@ gather_words_table:
         .endm
 
 /* The 128 sixteen-bit output bytes of the pair in v24-v31, stored at x1 (advanced). */
-        .macro  store_pair16
-        bic     v24.8h, #0x3f
-        bic     v25.8h, #0x3f
-        bic     v26.8h, #0x3f
-        bic     v27.8h, #0x3f
+        .macro  store_pair16 keep
+        \keep  v24
+        \keep  v25
+        \keep  v26
+        \keep  v27
         stp     q24, q25, [x1], #128
-        bic     v28.8h, #0x3f
-        bic     v29.8h, #0x3f
+        \keep  v28
+        \keep  v29
         stp     q26, q27, [x1, #-96]
-        bic     v30.8h, #0x3f
-        bic     v31.8h, #0x3f
+        \keep  v30
+        \keep  v31
         stp     q28, q29, [x1, #-64]
         stp     q30, q31, [x1, #-32]
         .endm
@@ -173,7 +195,7 @@ gather_words_table:
  * x0 and x1 move by additions: a post-indexed load waits there for the vector
  * instructions before it, and a post-indexed store is not issued beside one.
  */
-        .macro  pair_step16
+        .macro  pair_step16 keep
         look_up_pair
         ushl    v24.8h, v24.8h, v5.8h
         ushl    v25.8h, v25.8h, v5.8h
@@ -182,22 +204,22 @@ gather_words_table:
         ushl    v26.8h, v26.8h, v5.8h
         ushl    v27.8h, v27.8h, v5.8h
         ushl    v28.8h, v28.8h, v5.8h
-        bic     v24.8h, #0x3f
+        \keep  v24
         ushl    v29.8h, v29.8h, v5.8h
-        bic     v25.8h, #0x3f
+        \keep  v25
         ushl    v30.8h, v30.8h, v5.8h
-        bic     v26.8h, #0x3f
+        \keep  v26
         ushl    v31.8h, v31.8h, v5.8h
-        bic     v27.8h, #0x3f
+        \keep  v27
         subs    w10, w10, #64
         ldur    q1, [x0, #-64]
-        bic     v28.8h, #0x3f
-        bic     v29.8h, #0x3f
+        \keep  v28
+        \keep  v29
         stp     q24, q25, [x1]
         add     x1, x1, #128
         ldur    q2, [x0, #-48]
-        bic     v30.8h, #0x3f
-        bic     v31.8h, #0x3f
+        \keep  v30
+        \keep  v31
         stp     q26, q27, [x1, #-96]
         ldur    q3, [x0, #-32]
         stp     q28, q29, [x1, #-64]
@@ -244,41 +266,44 @@ gather_words_table:
  * on, and an odd group at the end of the row goes through the single-group step. w10 is
  * the number of samples after the pair in v0-v4, less 64: the loop runs while it is not
  * negative, and it leaves the loop as -64 (the row is done) or -32 (one group is left).
+ * `shifts` are the lanes' shifts, `bits` the output (16 or 8) and for sixteen bits `keep`
+ * what is cleared after the shift.
  */
-        .macro  rows_kernel name, bits, row_loop, group_loop
+        .macro  rows_kernel name, shifts, bits, keep
 function \name, align=4
-        load_constants
-\row_loop:
+        load_constants \shifts
+.L\name\()_row:
         cmp     w2, #64
-        b.lt    .LSingle\bits
+        b.lt    .L\name\()_single
         ldr     q1, [x0, #16]
         ldr     q2, [x0, #32]
         ldr     q3, [x0, #48]
         ldr     q4, [x0, #64]
         ldr     q0, [x0], #80
         subs    w10, w2, #128
-        b.lt    .LLastPair\bits
-\group_loop:
-        pair_step\bits
-        b.ge    \group_loop
-.LLastPair\bits:
+        b.lt    .L\name\()_last_pair
+.L\name\()_pair_loop:
+        pair_step\bits \keep
+        b.ge    .L\name\()_pair_loop
+.L\name\()_last_pair:
         gather_pair_words
-        store_pair\bits
-        tbz     w10, #5, .LNextRow\bits
-.LSingle\bits:
+        store_pair\bits \keep
+        tbz     w10, #5, .L\name\()_next_row
+.L\name\()_single:
         load_group
         gather_group_words
-        store_group\bits
-.LNextRow\bits:
+        store_group\bits \keep
+.L\name\()_next_row:
         add     x0, x0, x4
         add     x1, x1, x5
         subs    w3, w3, #1
-        b.ne    \row_loop
+        b.ne    .L\name\()_row
         ret
 endfunc \name
         .endm
 
-        rows_kernel convert10to16_neon, 16, .LLoopH16low0, .LLoopI16low0
-        rows_kernel convert10to8_neon, 8, .LLoopH, .LLoopI
+        rows_kernel convert10to16_neon, lane_shifts, 16, keep_high10
+        rows_kernel convert10to16lsb_neon, lane_shifts_lsb, 16, keep_low10
+        rows_kernel convert10to8_neon, lane_shifts, 8
 
         .section .note.GNU-stack, "", %progbits
