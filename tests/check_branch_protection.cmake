@@ -24,7 +24,7 @@ if(NOT BTI)
   return()
 endif()
 run(symbols ${NM} --defined-only ${LIBRARY})
-string(REGEX MATCHALL "[0-9a-f]+ [Tt] (convert10to[0-9]+_neon|_Z[0-9]+quendralxxx[0-9]*[A-Za-z_]*)\n"
+string(REGEX MATCHALL "[0-9a-f]+ [Tt] (convert10to[0-9a-z_]+_neon|_Z[0-9]+quendralxxx[0-9]*[A-Za-z_]*)\n"
   entries "${symbols}")
 list(LENGTH entries count)
 if(count LESS 4)
