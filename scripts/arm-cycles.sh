@@ -49,6 +49,8 @@ budget() {
     "arm64 convert10to16lsb_split_neon cortex-a57") echo 17 ;;
     "arm64 convert10to8_neon cortex-a55") echo 14.5 ;;
     "arm64 convert10to8_neon cortex-a57") echo 15 ;;
+    "arm64 convert10to8_split_neon cortex-a55") echo 15 ;;
+    "arm64 convert10to8_split_neon cortex-a57") echo 16.5 ;;
     *) echo - ;;
   esac
 }

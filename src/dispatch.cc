@@ -27,7 +27,7 @@ const KernelSet kPortable = {
 const KernelSet kNeon = {
     "neon",
     {convert10to16_neon, convert10to16lsb_neon, convert10to8_neon, convert10to16lsb_split_neon,
-     convert10to8_split_c},
+     convert10to8_split_neon},
     nullptr,
     nullptr};
 #endif

@@ -48,6 +48,7 @@ convert_rows_kernel convert10to16_neon;
 convert_rows_kernel convert10to8_neon;
 convert_rows_kernel convert10to16lsb_neon;
 split_row_kernel convert10to16lsb_split_neon;
+split_row_kernel convert10to8_split_neon;
 #endif
 
 #if defined(__x86_64__)

@@ -73,6 +73,9 @@ gather_words_table:
 split_lsb_factors:
         .hword  64, 4, 64, 4, 64, 4, 64, 4
         .hword  -2, -6, -2, -6, -2, -6, -2, -6
+split8_factors:
+        .hword  64, 4, 64, 4, 64, 4, 64, 4
+        .hword  -4, -8, -4, -8, -4, -8, -4, -8
 split_gather_table:
         .irp    base, 0, 4, 8, 12
         .byte   \base+0, \base+1, \base+2, \base+3, \base+5, \base+6, \base+7, \base+8
@@ -405,6 +408,21 @@ endfunc \name
         stp     q30, q31, [x2, #-32]
         .endm
 
+/* The last pair of the row: 32 U and 32 V output bytes stored at x1 and x2 (advanced). */
+        .macro  last_split_pair8
+        split_pair 24, 26, 28, 30, 25, 27, 29, 31
+        shrn    v24.8b, v24.8h, #8
+        xtn     v25.8b, v25.8h
+        shrn    v7.8b, v28.8h, #8
+        xtn     v28.8b, v29.8h
+        shrn2   v24.16b, v26.8h, #8
+        xtn2    v25.16b, v27.8h
+        shrn2   v7.16b, v30.8h, #8
+        xtn2    v28.16b, v31.8h
+        stp     q24, q7, [x1], #32
+        stp     q25, q28, [x2], #32
+        .endm
+
 /* A single group: 32 U and 32 V output bytes stored at x1 and x2. */
         .macro  split_single16lsb
         split_group 24, 25, 28, 29
@@ -414,6 +432,17 @@ endfunc \name
         keep_low10 v29
         stp     q24, q25, [x1]
         stp     q28, q29, [x2]
+        .endm
+
+/* A single group: 16 U and 16 V output bytes stored at x1 and x2. */
+        .macro  split_single8
+        split_group 24, 26, 25, 27
+        shrn    v24.8b, v24.8h, #8
+        xtn     v25.8b, v25.8h
+        shrn2   v24.16b, v26.8h, #8
+        xtn2    v25.16b, v27.8h
+        str     q24, [x1]
+        str     q25, [x2]
         .endm
 
 /*
@@ -464,6 +493,44 @@ endfunc \name
         stp     q30, q31, [x2, #-32]
         .endm
 
+        .macro  split_step8
+        tbl     v28.16b, {v2.16b, v3.16b}, v20.16b
+        tbl     v24.16b, {v0.16b, v1.16b}, v16.16b
+        tbl     v25.16b, {v0.16b, v1.16b}, v17.16b
+        tbl     v30.16b, {v3.16b, v4.16b}, v22.16b
+        tbl     v27.16b, {v1.16b, v2.16b}, v19.16b
+        tbl     v26.16b, {v1.16b, v2.16b}, v18.16b
+        tbl     v29.16b, {v2.16b, v3.16b}, v21.16b
+        mul     v24.8h, v24.8h, v5.8h
+        tbl     v31.16b, {v3.16b, v4.16b}, v23.16b
+        ushl    v25.8h, v25.8h, v6.8h
+        ushl    v27.8h, v27.8h, v6.8h
+        mul     v26.8h, v26.8h, v5.8h
+        ushl    v29.8h, v29.8h, v6.8h
+        ldr     q2, [x0, #32]
+        ldr     q0, [x0]
+        mul     v28.8h, v28.8h, v5.8h
+        shrn    v24.8b, v24.8h, #8
+        mul     v30.8h, v30.8h, v5.8h
+        ushl    v31.8h, v31.8h, v6.8h
+        ldr     q1, [x0, #16]
+        add     x0, x0, #80
+        xtn     v25.8b, v25.8h
+        shrn    v7.8b, v28.8h, #8
+        subs    w10, w10, #64
+        add     x2, x2, #32
+        xtn     v28.8b, v29.8h
+        ldur    q3, [x0, #-32]
+        shrn2   v24.16b, v26.8h, #8
+        shrn2   v7.16b, v30.8h, #8
+        xtn2    v25.16b, v27.8h
+        ldur    q4, [x0, #-16]
+        xtn2    v28.16b, v31.8h
+        stp     q24, q7, [x1]
+        add     x1, x1, #32
+        stp     q25, q28, [x2, #-32]
+        .endm
+
 /*
  * One row, as in rows_kernel: w3 (`width`, an int: only its low 32 bits are read) less
  * the samples read, less 64, in w10.
@@ -494,5 +561,6 @@ endfunc \name
         .endm
 
         split_kernel convert10to16lsb_split_neon, split_lsb_factors, 16lsb
+        split_kernel convert10to8_split_neon, split8_factors, 8
 
         .section .note.GNU-stack, "", %progbits
