@@ -10,6 +10,11 @@
  *     stored: for buffers that do not overlap, and for 8-bit output written at or below
  *     its source (in place), whose writes stay behind the reads. A row with an odd number
  *     of groups ends in one single-group step.
+ * void convert10to16lsb_split_neon(const uint8_t *src, uint8_t *dst_u, uint8_t *dst_v,
+ *                                  int width);
+ * void convert10to8_split_neon (same parameters);
+ *     one interleaved chroma row into its U and V rows, two groups per step in the same
+ *     way; for buffers that do not overlap.
  *
  * `width` is a positive multiple of 32, `rows` at least 1. Nothing is read or written
  * outside the 40-byte groups of a row and their output. Only v0-v7 and v16-v31 and the
