@@ -50,8 +50,14 @@ budget() {
     "armv7 convert10to8_split_neon cortex-a9") echo 18 ;;
     "arm64 convert10to16_neon cortex-a55") echo 17.5 ;;
     "arm64 convert10to16_neon cortex-a57") echo 16.5 ;;
+    "arm64 convert10to16lsb_neon cortex-a55") echo 16 ;;
+    "arm64 convert10to16lsb_neon cortex-a57") echo 16 ;;
+    "arm64 convert10to16lsb_split_neon cortex-a55") echo 17 ;;
+    "arm64 convert10to16lsb_split_neon cortex-a57") echo 17 ;;
     "arm64 convert10to8_neon cortex-a55") echo 14.5 ;;
     "arm64 convert10to8_neon cortex-a57") echo 15 ;;
+    "arm64 convert10to8_split_neon cortex-a55") echo 15 ;;
+    "arm64 convert10to8_split_neon cortex-a57") echo 16.5 ;;
     *) echo - ;;
   esac
 }
@@ -92,8 +98,15 @@ group_loop() {
       if (op ~ /^(stp|stnp)$/) return 2 * (args ~ /^q/ ? 16 : args ~ /^[dx]/ ? 8 : 4)
       if (op ~ /^(str|stur)$/) return args ~ /^q/ ? 16 : args ~ /^[dx]/ ? 8 : 4
       if (op ~ /^st[1-4]$/) {
+        # "v24.16b, v25.16b" or a range, "v24.16b-v27.16b" (registers wrap after v31)
         list = register_list(args)
-        return 16 * gsub(/\.(16b|8h|4s|2d)/, "", list) + 8 * gsub(/\.(8b|4h|2s|1d)/, "", list)
+        element = list ~ /\.(16b|8h|4s|2d)/ ? 16 : 8
+        if (list ~ /-/) {
+          lo = list; sub(/\..*/, "", lo); sub(/^ *v/, "", lo)
+          hi = list; sub(/.*-v/, "", hi); sub(/\..*/, "", hi)
+          return element * ((hi - lo + 32) % 32 + 1)
+        }
+        return element * gsub(/\.(16b|8h|4s|2d|8b|4h|2s|1d)/, "", list)
       }
       return 0
     }

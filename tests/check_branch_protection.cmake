@@ -25,7 +25,7 @@ if(NOT BTI)
 endif()
 run(symbols ${NM} --defined-only ${LIBRARY})
 # The kernels, and the drop-in's C++ or libquendral's C functions.
-string(REGEX MATCHALL "[0-9a-f]+ [Tt] (convert10to[0-9a-z_]*_neon|_Z[0-9]+quendralxxx[0-9]*[A-Za-z_]*|quendral_[a-z_]+)\n"
+string(REGEX MATCHALL "[0-9a-f]+ [Tt] (convert[0-9a-z]+to[0-9a-z_]*_neon|_Z[0-9]+quendralxxx[0-9]*[A-Za-z_]*|quendral_[a-z_]+)\n"
   entries "${symbols}")
 list(LENGTH entries count)
 if(count LESS 4)
