@@ -216,15 +216,18 @@ unsigned formats_named(const GValue* value) {
   return 0;
 }
 
-// A copy of `structure` whose format field is `formats` (not empty), in kFormats' order.
-GstStructure* with_formats(const GstStructure* structure, unsigned formats) {
+// A copy of `structure` whose format field is the formats of `first`, then those of `then`
+// that `first` lacks, each in kFormats' order (not none).
+GstStructure* with_formats(const GstStructure* structure, unsigned first, unsigned then) {
   GValue list = G_VALUE_INIT, name = G_VALUE_INIT;
   g_value_init(&list, GST_TYPE_LIST);
   g_value_init(&name, G_TYPE_STRING);
-  for (size_t i = 0; i < std::size(kFormats); i++) {
-    if (!(formats & (1u << i))) continue;
-    g_value_set_static_string(&name, gst_video_format_to_string(kFormats[i].gst));
-    gst_value_list_append_value(&list, &name);
+  for (const unsigned formats : {first, then & ~first}) {
+    for (size_t i = 0; i < std::size(kFormats); i++) {
+      if (!(formats & (1u << i))) continue;
+      g_value_set_static_string(&name, gst_video_format_to_string(kFormats[i].gst));
+      gst_value_list_append_value(&list, &name);
+    }
   }
   GstStructure* copy = gst_structure_copy(structure);
   if (gst_value_list_get_size(&list) == 1) {
@@ -239,12 +242,12 @@ GstStructure* with_formats(const GstStructure* structure, unsigned formats) {
 
 // Either way, every field stays as it is (size, framerate, colorimetry, interlace mode...)
 // and only the format changes: the packed one to the four others, any of those to the packed
-// one (one unpacked format to another is not offered). After them the same formats again,
-// which pass through untouched: offered last, only where the other side takes nothing else.
+// one (one unpacked format to another is not offered). After them in the same list the same
+// formats, which pass through untouched: a downstream that takes anything gets a conversion,
+// one that lists a pass-through first gets it.
 GstCaps* quendral_convert_transform_caps(GstBaseTransform*, GstPadDirection, GstCaps* caps,
                                          GstCaps* filter) {
-  GstCaps* converted = gst_caps_new_empty();
-  GstCaps* same = gst_caps_new_empty();
+  GstCaps* result = gst_caps_new_empty();
   for (guint i = 0; i < gst_caps_get_size(caps); i++) {
     const GstStructure* structure = gst_caps_get_structure(caps, i);
     const unsigned formats = formats_named(gst_structure_get_value(structure, "format"));
@@ -252,13 +255,9 @@ GstCaps* quendral_convert_transform_caps(GstBaseTransform*, GstPadDirection, Gst
     const unsigned others = (formats & kPackedFormat ? kUnpackedFormats : 0) |
                             (formats & kUnpackedFormats ? kPackedFormat : 0);
     GstCapsFeatures* features = gst_caps_get_features(caps, i);
-    converted = gst_caps_merge_structure_full(
-        converted, with_formats(structure, others),
-        features ? gst_caps_features_copy(features) : nullptr);
-    same = gst_caps_merge_structure_full(same, with_formats(structure, formats),
-                                         features ? gst_caps_features_copy(features) : nullptr);
+    result = gst_caps_merge_structure_full(result, with_formats(structure, others, formats),
+                                           features ? gst_caps_features_copy(features) : nullptr);
   }
-  GstCaps* result = gst_caps_merge(converted, same);
   if (filter) {
     GstCaps* filtered = gst_caps_intersect_full(filter, result, GST_CAPS_INTERSECT_FIRST);
     gst_caps_unref(result);
