@@ -29,8 +29,8 @@ constexpr guint kMaxThreads = 64;
 
 struct QuendralConvert {
   GstVideoFilter parent;
-  guint n_threads;       // the property, under the object lock; 0 is one per online CPU
-  SlicePool* pool;       // streaming thread only, between start and stop
+  guint n_threads;                // the property, under the object lock; 0: one per online CPU
+  SlicePool* pool;                // streaming thread only, between start and stop
   quendral_format input, output;  // the negotiated formats
 };
 
@@ -315,8 +315,8 @@ gboolean quendral_convert_set_info(GstVideoFilter* filter, GstCaps*, GstVideoInf
   // (passthrough_on_same_caps), and the library would refuse the pair.
   return GST_VIDEO_INFO_WIDTH(in_info) == GST_VIDEO_INFO_WIDTH(out_info) &&
          GST_VIDEO_INFO_HEIGHT(in_info) == GST_VIDEO_INFO_HEIGHT(out_info) &&
-         (self->input != self->output || gst_base_transform_is_passthrough(
-                                              GST_BASE_TRANSFORM(filter)));
+         (self->input != self->output ||
+          gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(filter)));
 }
 
 // Whether `buffer` holds the frame of `info` as its video meta (if any) describes it, with

@@ -236,7 +236,9 @@ class Converter {
 
   GstHarness* harness() { return harness_; }
   GstElement* element() { return harness_->element; }
-  void set_size(Size size) { gst_harness_set_src_caps_str(harness_, caps_of(input_, size).c_str()); }
+  void set_size(Size size) {
+    gst_harness_set_src_caps_str(harness_, caps_of(input_, size).c_str());
+  }
 
   // The visible bytes of what `input` (not taken) converts to.
   Bytes convert(GstBuffer* input) {
@@ -400,7 +402,8 @@ TEST(QuendralConvert, PacksLikeVideoconvertFromTenBitsAndTimesFourFromEight) {
             auto converter =
                 packing_element(size, input, threads, padded_pool ? offer_padded_pool : nullptr);
             for (int i = 0; i < kFrames; i++) {
-              EXPECT_EQ(difference(converter->convert(frames[i]), expected[i]), "") << "frame " << i;
+              EXPECT_EQ(difference(converter->convert(frames[i]), expected[i]), "")
+                  << "frame " << i;
             }
             if (padded_pool) {
               const GstVideoInfo plain = info_of("NV12_10LE40", size);
