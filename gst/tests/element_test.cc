@@ -444,6 +444,46 @@ TEST(QuendralConvert, RenegotiatesWhenTheSizeChanges) {
   }
 }
 
+// One element whose input changes format mid-stream, downstream taking anything: each caps
+// change turns the direction round (or changes the source), and every frame is converted
+// as its own caps say.
+TEST(QuendralConvert, TurnsRoundWhenTheInputFormatChanges) {
+  struct Step {
+    const char* input;
+    const char* output;  // what the element chooses
+  };
+  const Step steps[] = {{"P010_10LE", "NV12_10LE40"}, {"NV12_10LE40", "P010_10LE"},
+                        {"I420", "NV12_10LE40"},      {"I420_10LE", "NV12_10LE40"},
+                        {"NV12_10LE40", "P010_10LE"}};
+  const Size size{853, 481};
+  std::mt19937 random(24);
+  GstElement* quendralconvert = gst_element_factory_make("quendralconvert", nullptr);
+  g_object_set(quendralconvert, "n-threads", 4, nullptr);
+  GstHarness* harness = gst_harness_new_with_element(quendralconvert, "sink", "src");
+  gst_object_unref(quendralconvert);
+  gst_harness_set_sink_caps_str(harness, "video/x-raw");
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.input) + " in");
+    gst_harness_set_src_caps_str(harness, caps_of(step.input, size).c_str());
+    GstBuffer* frame = frame_of(step.input, size, kLayouts[1], random);
+    ASSERT_EQ(gst_harness_push(harness, gst_buffer_ref(frame)), GST_FLOW_OK);
+    GstBuffer* output = gst_harness_pull(harness);
+    GstCaps* caps = gst_pad_get_current_caps(harness->sinkpad);
+    EXPECT_STREQ(gst_structure_get_string(gst_caps_get_structure(caps, 0), "format"),
+                 step.output);
+    const std::string input = step.input;
+    const Bytes expected =
+        input == "NV12" || input == "I420" ? packed_8bit(frame, step.input, size, times_four)
+        : input == "NV12_10LE40"           ? reference(size, step.output)->convert(frame)
+                                           : packing_reference(size, step.input)->convert(frame);
+    EXPECT_EQ(difference(visible_bytes(output, caps), expected), "");
+    gst_caps_unref(caps);
+    gst_buffer_unref(output);
+    gst_buffer_unref(frame);
+  }
+  gst_harness_teardown(harness);
+}
+
 // Pushes `buffer` (taken) into `converter`, which must refuse it: the push fails, the
 // element posts an error and nothing comes out. Returns the error's message.
 std::string refusal(Converter& converter, GstBuffer* buffer) {
