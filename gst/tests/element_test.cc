@@ -3,7 +3,7 @@
 // and even sizes, input planes wherever a video meta may put them, output into the
 // element's own buffers and into a padded downstream pool, on 1, 2 and 4 threads; packing
 // the same way, from 16-bit formats against videoconvert and from 8-bit ones against each
-// sample x 4; size changes, flushes and EOS mid-stream; buffers that do not hold their
+// sample x 4; size and format changes, flushes and EOS mid-stream; buffers that do not hold their
 // frame, or whose video meta disagrees with their caps, refused with what is wrong; the
 // direction, or passing through, chosen from the caps; ten bits for a downstream that takes
 // both depths, straight into x265enc (lossless, decoded back) and vp9enc. And what the
