@@ -1,9 +1,11 @@
 // quendralconvert against videoconvert dither=none with nothing around them but a GstHarness:
-// one 4K NV12_10LE40 frame (GStreamer's default layout, random samples) pushed again and
-// again, each output pulled and dropped, for every output format on one and four threads.
-// Rounds alternate the two converters, so that a change in the machine's load reaches both;
-// the table gives each one's median milliseconds per frame and the ratio of videoconvert's
-// to the element's, beside the goal for I420_10LE (15 on one thread, 8 on four).
+// one 4K frame (GStreamer's default layout, random bytes) pushed again and again, each
+// output pulled and dropped, for every pair the element converts on one and four threads:
+// NV12_10LE40 into each of its four outputs, and each of those into NV12_10LE40. Rounds
+// alternate the two converters, so that a change in the machine's load reaches both; the
+// table gives each one's median milliseconds per frame and the ratio of videoconvert's to
+// the element's, beside the goals: I420_10LE out 15 on one thread and 8 on four, P010_10LE
+// in 10 on one thread.
 //   gst_element_bench PLUGIN_FILE [--size WxH] [--rounds N]
 #include <gst/check/gstharness.h>
 #include <gst/gst.h>
@@ -66,8 +68,8 @@ struct Converter {
   }
 };
 
-Converter make(const char* factory, guint threads, const char* format, const Options& o,
-               int frames) {
+Converter make(const char* factory, guint threads, const char* input, const char* output,
+               const Options& o, int frames) {
   GstElement* element = gst_element_factory_make(factory, nullptr);
   if (!element) {
     std::fprintf(stderr, "no element %s\n", factory);
@@ -78,10 +80,41 @@ Converter make(const char* factory, guint threads, const char* format, const Opt
     gst_util_set_object_arg(G_OBJECT(element), "dither", "none");
   GstHarness* harness = gst_harness_new_with_element(element, "sink", "src");
   gst_object_unref(element);
-  gst_harness_set_caps_str(harness, caps_of("NV12_10LE40", o).c_str(),
-                           ("video/x-raw,format=" + std::string(format)).c_str());
+  gst_harness_set_caps_str(harness, caps_of(input, o).c_str(),
+                           ("video/x-raw,format=" + std::string(output)).c_str());
   return {harness, frames};
 }
+
+// One `format` frame of random bytes in GStreamer's default layout.
+GstBuffer* random_frame(const char* format, const Options& o) {
+  GstVideoInfo info;
+  GstCaps* caps = gst_caps_from_string(caps_of(format, o).c_str());
+  gst_video_info_from_caps(&info, caps);
+  gst_caps_unref(caps);
+  GstBuffer* frame = gst_buffer_new_allocate(nullptr, info.size, nullptr);
+  GstMapInfo map;
+  gst_buffer_map(frame, &map, GST_MAP_WRITE);
+  std::mt19937 random(1);
+  for (gsize i = 0; i < map.size; i++) map.data[i] = static_cast<guint8>(random());
+  gst_buffer_unmap(frame, &map);
+  return frame;
+}
+
+struct Case {
+  const char* input;
+  const char* output;
+  const char* goal[2];  // the ratio to reach on one thread and on four, or ""
+};
+const Case kCases[] = {
+    {"NV12_10LE40", "I420_10LE", {"15", "8"}},
+    {"NV12_10LE40", "P010_10LE", {"", ""}},
+    {"NV12_10LE40", "I420", {"", ""}},
+    {"NV12_10LE40", "NV12", {"", ""}},
+    {"P010_10LE", "NV12_10LE40", {"10", ""}},
+    {"I420_10LE", "NV12_10LE40", {"", ""}},
+    {"NV12", "NV12_10LE40", {"", ""}},
+    {"I420", "NV12_10LE40", {"", ""}},
+};
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -106,26 +139,16 @@ int main(int argc, char** argv) {
   }
   gst_object_unref(plugin);
 
-  GstVideoInfo info;
-  GstCaps* caps = gst_caps_from_string(caps_of("NV12_10LE40", o).c_str());
-  gst_video_info_from_caps(&info, caps);
-  gst_caps_unref(caps);
-  GstBuffer* input = gst_buffer_new_allocate(nullptr, info.size, nullptr);
-  GstMapInfo map;
-  gst_buffer_map(input, &map, GST_MAP_WRITE);
-  std::mt19937 random(1);
-  for (gsize i = 0; i < map.size; i++) map.data[i] = static_cast<guint8>(random());
-  gst_buffer_unmap(input, &map);
-
-  std::printf("%dx%d NV12_10LE40 frames in a GstHarness, %d rounds, %u CPUs, %s\n",
-              o.width, o.height, o.rounds, g_get_num_processors(), gst_version_string());
-  std::printf("%-10s %7s  %10s %12s  %6s %5s\n", "output", "threads", "element ms",
-              "videoconv ms", "ratio", "goal");
+  std::printf("%dx%d frames in a GstHarness, %d rounds, %u CPUs, %s\n", o.width, o.height,
+              o.rounds, g_get_num_processors(), gst_version_string());
+  std::printf("%-11s %-11s %7s  %10s %12s  %6s %5s\n", "input", "output", "threads",
+              "element ms", "videoconv ms", "ratio", "goal");
   for (const guint threads : {1u, 4u}) {
-    for (const char* format : {"I420_10LE", "P010_10LE", "I420", "NV12"}) {
+    for (const Case& c : kCases) {
+      GstBuffer* input = random_frame(c.input, o);
       // About a fifth of a second a round for each converter.
-      const Converter element = make("quendralconvert", threads, format, o, 40);
-      const Converter videoconvert = make("videoconvert", threads, format, o, 8);
+      const Converter element = make("quendralconvert", threads, c.input, c.output, o, 40);
+      const Converter videoconvert = make("videoconvert", threads, c.input, c.output, o, 8);
       element.round(input);  // the pools, threads and caches warm
       videoconvert.round(input);
       std::vector<double> element_ms, videoconvert_ms;
@@ -134,13 +157,13 @@ int main(int argc, char** argv) {
         videoconvert_ms.push_back(videoconvert.round(input));
       }
       const double e = median(element_ms), v = median(videoconvert_ms);
-      const char* goal = !std::strcmp(format, "I420_10LE") ? (threads == 1 ? "15" : "8") : "";
-      std::printf("%-10s %7u  %10.2f %12.2f  %6.1f %5s\n", format, threads, e, v, v / e, goal);
+      std::printf("%-11s %-11s %7u  %10.2f %12.2f  %6.1f %5s\n", c.input, c.output, threads, e,
+                  v, v / e, c.goal[threads == 1 ? 0 : 1]);
       gst_harness_teardown(element.harness);
       gst_harness_teardown(videoconvert.harness);
+      gst_buffer_unref(input);
     }
   }
   std::printf("ms per frame, medians; ratio = videoconvert's time / the element's\n");
-  gst_buffer_unref(input);
   return 0;
 }

@@ -1,8 +1,10 @@
 // quendralconvert: GStreamer's NV12_10LE40 (the library's packed 10-bit 4:2:0 layout) to
 // P010_10LE, I420_10LE, NV12 or I420, whichever downstream takes (ten bits when it takes
-// both depths), through quendral_convert; the frame is cut into slices on the element's own
-// threads. The 8-bit formats keep the top eight bits of each sample, truncated, as
-// videoconvert does with dither=none.
+// both depths), and those four into NV12_10LE40, through quendral_convert; the frame is cut
+// into slices on the element's own threads. The 8-bit formats keep the top eight bits of
+// each sample, truncated, as videoconvert does with dither=none; packed from them, a sample
+// is the 8-bit one times 4 (videoconvert replicates its top bits instead). The same caps on
+// both sides pass the buffers through.
 #include <gst/gst.h>
 #include <gst/video/video.h>
 #include <quendral.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -26,9 +29,9 @@ constexpr guint kMaxThreads = 64;
 
 struct QuendralConvert {
   GstVideoFilter parent;
-  guint n_threads;       // the property, under the object lock; 0 is one per online CPU
-  SlicePool* pool;       // streaming thread only, between start and stop
-  quendral_format output;  // the negotiated output's format
+  guint n_threads;                // the property, under the object lock; 0: one per online CPU
+  SlicePool* pool;                // streaming thread only, between start and stop
+  quendral_format input, output;  // the negotiated formats
 };
 
 struct QuendralConvertClass {
@@ -43,26 +46,30 @@ G_DEFINE_TYPE(QuendralConvert, quendral_convert, GST_TYPE_VIDEO_FILTER)
 #define QUENDRAL_CONVERT(object) \
   G_TYPE_CHECK_INSTANCE_CAST((object), quendral_convert_get_type(), QuendralConvert)
 
-// The formats the element writes, in the order it offers them: those that keep all ten
-// bits first (fixate_caps prefers them whatever order downstream lists them in).
-#define QUENDRAL_OUTPUT_FORMATS "{ P010_10LE, I420_10LE, NV12, I420 }"
+// The packed format and the four it converts to and from. The four are offered in this
+// order, those that keep all ten bits first (fixate_caps prefers them whatever order
+// downstream lists them in).
 struct Format {
   GstVideoFormat gst;
   quendral_format library;
 };
+constexpr Format kPacked = {GST_VIDEO_FORMAT_NV12_10LE40, QUENDRAL_NV12_10LE40};
 constexpr Format kFormats[] = {
-    {GST_VIDEO_FORMAT_NV12_10LE40, QUENDRAL_NV12_10LE40},  // the input
+    kPacked,
     {GST_VIDEO_FORMAT_P010_10LE, QUENDRAL_P010},
     {GST_VIDEO_FORMAT_I420_10LE, QUENDRAL_I010},
     {GST_VIDEO_FORMAT_NV12, QUENDRAL_NV12},
     {GST_VIDEO_FORMAT_I420, QUENDRAL_I420},
 };
+constexpr unsigned kAllFormats = (1u << std::size(kFormats)) - 1;  // sets of kFormats' indices
+constexpr unsigned kPackedFormat = 1u, kUnpackedFormats = kAllFormats & ~kPackedFormat;
 
 GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE(
-    "sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS(GST_VIDEO_CAPS_MAKE("NV12_10LE40")));
+    "sink", GST_PAD_SINK, GST_PAD_ALWAYS,
+    GST_STATIC_CAPS(GST_VIDEO_CAPS_MAKE("{ NV12_10LE40, P010_10LE, I420_10LE, NV12, I420 }")));
 GstStaticPadTemplate src_template = GST_STATIC_PAD_TEMPLATE(
     "src", GST_PAD_SRC, GST_PAD_ALWAYS,
-    GST_STATIC_CAPS(GST_VIDEO_CAPS_MAKE(QUENDRAL_OUTPUT_FORMATS)));
+    GST_STATIC_CAPS(GST_VIDEO_CAPS_MAKE("{ P010_10LE, I420_10LE, NV12, I420, NV12_10LE40 }")));
 
 // The library's name for one of the element's formats (the pad templates admit no other).
 quendral_format library_format(GstVideoFormat format) {
@@ -70,7 +77,7 @@ quendral_format library_format(GstVideoFormat format) {
     if (f.gst == format) return f.library;
   }
   g_assert_not_reached();
-  return QUENDRAL_NV12_10LE40;  // (where assertions are compiled out)
+  return kPacked.library;  // (where assertions are compiled out)
 }
 
 // Rows of plane `plane` of the frame of `info`.
@@ -191,27 +198,66 @@ gboolean quendral_convert_stop(GstBaseTransform* trans) {
   return TRUE;
 }
 
-// Every field stays as it is (size, framerate, colorimetry, interlace mode...); only the
-// format changes, to NV12_10LE40 upstream and to the output formats downstream.
-GstCaps* quendral_convert_transform_caps(GstBaseTransform*, GstPadDirection direction,
-                                         GstCaps* caps, GstCaps* filter) {
-  GValue formats = G_VALUE_INIT;
-  if (direction == GST_PAD_SINK) {
-    g_value_init(&formats, GST_TYPE_LIST);
-    gst_value_deserialize(&formats, QUENDRAL_OUTPUT_FORMATS);
-  } else {
-    g_value_init(&formats, G_TYPE_STRING);
-    g_value_set_static_string(&formats, "NV12_10LE40");
+// The set of kFormats that `value` (a format field: a name, a list of them, or nullptr for
+// none, which is any format) names.
+unsigned formats_named(const GValue* value) {
+  if (!value) return kAllFormats;
+  if (GST_VALUE_HOLDS_LIST(value)) {
+    unsigned formats = 0;
+    for (guint i = 0; i < gst_value_list_get_size(value); i++)
+      formats |= formats_named(gst_value_list_get_value(value, i));
+    return formats;
   }
+  if (!G_VALUE_HOLDS_STRING(value)) return 0;
+  const GstVideoFormat format = gst_video_format_from_string(g_value_get_string(value));
+  for (size_t i = 0; i < std::size(kFormats); i++) {
+    if (kFormats[i].gst == format) return 1u << i;
+  }
+  return 0;
+}
+
+// A copy of `structure` whose format field is the formats of `first`, then those of `then`
+// that `first` lacks, each in kFormats' order (not none).
+GstStructure* with_formats(const GstStructure* structure, unsigned first, unsigned then) {
+  GValue list = G_VALUE_INIT, name = G_VALUE_INIT;
+  g_value_init(&list, GST_TYPE_LIST);
+  g_value_init(&name, G_TYPE_STRING);
+  for (const unsigned formats : {first, then & ~first}) {
+    for (size_t i = 0; i < std::size(kFormats); i++) {
+      if (!(formats & (1u << i))) continue;
+      g_value_set_static_string(&name, gst_video_format_to_string(kFormats[i].gst));
+      gst_value_list_append_value(&list, &name);
+    }
+  }
+  GstStructure* copy = gst_structure_copy(structure);
+  if (gst_value_list_get_size(&list) == 1) {
+    gst_structure_set_value(copy, "format", &name);
+  } else {
+    gst_structure_set_value(copy, "format", &list);
+  }
+  g_value_unset(&name);
+  g_value_unset(&list);
+  return copy;
+}
+
+// Either way, every field stays as it is (size, framerate, colorimetry, interlace mode...)
+// and only the format changes: the packed one to the four others, any of those to the packed
+// one (one unpacked format to another is not offered). After them in the same list the same
+// formats, which pass through untouched: a downstream that takes anything gets a conversion,
+// one that lists a pass-through first gets it.
+GstCaps* quendral_convert_transform_caps(GstBaseTransform*, GstPadDirection, GstCaps* caps,
+                                         GstCaps* filter) {
   GstCaps* result = gst_caps_new_empty();
   for (guint i = 0; i < gst_caps_get_size(caps); i++) {
-    GstStructure* structure = gst_structure_copy(gst_caps_get_structure(caps, i));
-    gst_structure_set_value(structure, "format", &formats);
+    const GstStructure* structure = gst_caps_get_structure(caps, i);
+    const unsigned formats = formats_named(gst_structure_get_value(structure, "format"));
+    if (!formats) continue;
+    const unsigned others = (formats & kPackedFormat ? kUnpackedFormats : 0) |
+                            (formats & kUnpackedFormats ? kPackedFormat : 0);
     GstCapsFeatures* features = gst_caps_get_features(caps, i);
-    result = gst_caps_merge_structure_full(result, structure,
+    result = gst_caps_merge_structure_full(result, with_formats(structure, others, formats),
                                            features ? gst_caps_features_copy(features) : nullptr);
   }
-  g_value_unset(&formats);
   if (filter) {
     GstCaps* filtered = gst_caps_intersect_full(filter, result, GST_CAPS_INTERSECT_FIRST);
     gst_caps_unref(result);
@@ -229,12 +275,18 @@ bool ten_bits(const GValue* value, const char** name) {
   return info && GST_VIDEO_FORMAT_INFO_DEPTH(info, 0) > 8;
 }
 
-// Downstream's first choice among the formats it takes, except that one of ten bits beats
-// every one of eight: encoders list 8-bit formats first (x265enc and vp9enc I420 before
-// I420_10LE), and they would throw away two bits of every sample the source has.
+// Downstream's first choice among the formats it takes, except that for a source of ten
+// bits one of ten bits beats every one of eight: encoders list 8-bit formats first (x265enc
+// and vp9enc I420 before I420_10LE), and they would throw away two bits of every sample the
+// source has. (An 8-bit source has none to lose, and passes through where downstream would
+// rather.)
 GstCaps* quendral_convert_fixate_caps(GstBaseTransform* trans, GstPadDirection direction,
                                       GstCaps* caps, GstCaps* othercaps) {
-  for (guint i = 0; direction == GST_PAD_SINK && i < gst_caps_get_size(othercaps); i++) {
+  const char* input = nullptr;
+  const bool ten_bit_input =
+      direction == GST_PAD_SINK &&
+      ten_bits(gst_structure_get_value(gst_caps_get_structure(caps, 0), "format"), &input);
+  for (guint i = 0; ten_bit_input && i < gst_caps_get_size(othercaps); i++) {
     const GValue* formats =
         gst_structure_get_value(gst_caps_get_structure(othercaps, i), "format");
     if (!formats) continue;
@@ -257,9 +309,14 @@ GstCaps* quendral_convert_fixate_caps(GstBaseTransform* trans, GstPadDirection d
 gboolean quendral_convert_set_info(GstVideoFilter* filter, GstCaps*, GstVideoInfo* in_info,
                                    GstCaps*, GstVideoInfo* out_info) {
   QuendralConvert* self = QUENDRAL_CONVERT(filter);
+  self->input = library_format(GST_VIDEO_INFO_FORMAT(in_info));
   self->output = library_format(GST_VIDEO_INFO_FORMAT(out_info));
+  // One format on both sides converts nothing: GstBaseTransform passes the buffers through
+  // (passthrough_on_same_caps), and the library would refuse the pair.
   return GST_VIDEO_INFO_WIDTH(in_info) == GST_VIDEO_INFO_WIDTH(out_info) &&
-         GST_VIDEO_INFO_HEIGHT(in_info) == GST_VIDEO_INFO_HEIGHT(out_info);
+         GST_VIDEO_INFO_HEIGHT(in_info) == GST_VIDEO_INFO_HEIGHT(out_info) &&
+         (self->input != self->output ||
+          gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(filter)));
 }
 
 // Whether `buffer` holds the frame of `info` as its video meta (if any) describes it, with
@@ -319,7 +376,7 @@ GstFlowReturn quendral_convert_transform_frame(GstVideoFilter* filter, GstVideoF
   if (!pool) return GST_FLOW_ERROR;
   // The buffers were checked against the caps (convertible), so the library refuses
   // nothing here but planes that overlap, which a broken upstream could hand over.
-  const quendral_image src = image_of(in, QUENDRAL_NV12_10LE40);
+  const quendral_image src = image_of(in, self->input);
   const quendral_image dst = image_of(out, self->output);
   std::atomic<int> refusal{QUENDRAL_OK};
   pool->run([&](int slice, int slices) {
@@ -383,7 +440,11 @@ void quendral_convert_class_init(QuendralConvertClass* klass) {
       "NV12 or I420 (the top eight bits of each sample, truncated: no rounding, no dither), "
       "ten bits where downstream takes both depths; exactly the bytes of videoconvert "
       "dither=none (in GStreamer 1.22 its default dither writes the same 8-bit bytes but "
-      "other 10-bit ones), at memory speed",
+      "other 10-bit ones), at memory speed. And those four into NV12_10LE40: the top ten "
+      "bits of each P010_10LE word, the low ten of each I420_10LE word (both as videoconvert "
+      "dither=none), each NV12 or I420 sample x 4 (the video standards' rule, where "
+      "videoconvert repeats the top two bits: 235 becomes 940, not 943); the same caps on "
+      "both sides pass through",
       "libquendralxxx developers");
 
   GstBaseTransformClass* trans_class = GST_BASE_TRANSFORM_CLASS(klass);
@@ -392,7 +453,7 @@ void quendral_convert_class_init(QuendralConvertClass* klass) {
   trans_class->transform_caps = quendral_convert_transform_caps;
   trans_class->fixate_caps = quendral_convert_fixate_caps;
   trans_class->transform = quendral_convert_transform;
-  trans_class->passthrough_on_same_caps = FALSE;
+  trans_class->passthrough_on_same_caps = TRUE;
 
   GstVideoFilterClass* filter_class = GST_VIDEO_FILTER_CLASS(klass);
   filter_class->set_info = quendral_convert_set_info;
@@ -413,5 +474,5 @@ gboolean plugin_init(GstPlugin* plugin) {
 
 #define PACKAGE "libquendralxxx"
 GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, quendral,
-                  "Packed 10-bit 4:2:0 video to P010, I010, NV12 and I420", plugin_init,
+                  "Packed 10-bit 4:2:0 video to and from P010, I010, NV12 and I420", plugin_init,
                   QUENDRAL_VERSION, QUENDRAL_GST_LICENSE, PACKAGE, QUENDRAL_ORIGIN_URL)

@@ -2,8 +2,9 @@
 # Times quendralconvert against videoconvert dither=none, first in GstHarnesses with no
 # pipeline around them (bench/element_bench.cc: every output format, one and four threads;
 # --harness-only stops there), then in 4K GStreamer pipelines: a looped
-# file of one NV12_10LE40 frame into fakesink, with the element, with videoconvert and with
-# no converter, for P010_10LE and NV12 output, on one thread and on four each. A
+# file of one frame into fakesink, with the element, with videoconvert and with no
+# converter, for NV12_10LE40 into P010_10LE and NV12 and P010_10LE into NV12_10LE40, on one
+# thread and on four each. A
 # converter's cost is its pipeline's time less that of the pipeline without one in the same
 # round; the rounds interleave the pipelines, and the table gives the median of each.
 #   scripts/gst-bench.sh [--frames N] [--rounds N] [--size WxH] [--harness-only]
@@ -36,12 +37,16 @@ export GST_PLUGIN_PATH=$PWD/build/host/gst GST_REGISTRY_1_0=$PWD/$work/registry.
 build/host/gst/tests/gst_element_bench build/host/gst/libgstquendral.so --size "$size"
 $pipelines || exit 0
 echo
-input=$work/frame-${width}x$height.packed
-caps="video/x-raw,format=NV12_10LE40,width=$width,height=$height,framerate=30/1"
-[ -s "$input" ] || gst-launch-1.0 -q videotestsrc num-buffers=1 pattern=smpte ! "$caps" \
-  ! filesink location="$input"
+# One frame of `format` (NV12_10LE40, P010_10LE): its file is $input, its caps $caps.
+frame_of() {
+  input=$work/frame-${width}x$height.$1
+  caps="video/x-raw,format=$1,width=$width,height=$height,framerate=30/1"
+  [ -s "$input" ] || gst-launch-1.0 -q videotestsrc num-buffers=1 pattern=smpte ! "$caps" \
+    ! filesink location="$input"
+}
 
-# Milliseconds per frame of one pipeline run: the source, then the converter and caps given.
+# Milliseconds per frame of one pipeline run: the source of $input, then the converter and
+# caps given.
 # A pipeline that fails stops the script with what gst-launch-1.0 said.
 ms_per_frame() {
   local log=$work/launch.log took
@@ -57,10 +62,12 @@ ms_per_frame() {
 median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "$frames ${width}x$height frames a run, $rounds rounds, $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-10s %7s  %9s %9s %9s  %9s %9s  %6s\n' output threads "none ms" element videoconv \
-  "el. cost" "vc. cost" ratio
+printf '%-11s %-11s %7s  %9s %9s %9s  %9s %9s  %6s\n' input output threads "none ms" element \
+  videoconv "el. cost" "vc. cost" ratio
 for threads in 1 4; do
-  for format in P010_10LE NV12; do
+  for pair in NV12_10LE40:P010_10LE NV12_10LE40:NV12 P010_10LE:NV12_10LE40; do
+    source=${pair%:*} format=${pair#*:}
+    frame_of "$source"
     out=(! "video/x-raw,format=$format")
     base=() element=() reference=() element_cost=() reference_cost=()
     for ((round = 0; round < rounds; round++)); do
@@ -73,7 +80,7 @@ for threads in 1 4; do
     done
     m() { printf '%s\n' "$@" | median; }
     ec=$(m "${element_cost[@]}") rc=$(m "${reference_cost[@]}")
-    printf '%-10s %7s  %9.2f %9.2f %9.2f  %9.2f %9.2f  %6.1f\n' "$format" "$threads" \
+    printf '%-11s %-11s %7s  %9.2f %9.2f %9.2f  %9.2f %9.2f  %6.1f\n' "$source" "$format" "$threads" \
       "$(m "${base[@]}")" "$(m "${element[@]}")" "$(m "${reference[@]}")" "$ec" "$rc" \
       "$(awk -v a="$rc" -v b="$ec" 'BEGIN { print (b > 0 ? a / b : 0) }')"
   done

@@ -1,11 +1,14 @@
 // quendralconvert, loaded from the built plugin file, against GStreamer's own videoconvert
 // (dither=none) on the same input buffers: every visible byte of every output row, for odd
 // and even sizes, input planes wherever a video meta may put them, output into the
-// element's own buffers and into a padded downstream pool, on 1, 2 and 4 threads; size
-// changes, flushes and EOS mid-stream; buffers that do not hold their frame, or whose video
-// meta disagrees with their caps, refused with what is wrong; ten bits for a downstream that
-// takes both depths, straight into x265enc (lossless, decoded back) and vp9enc. And what the
+// element's own buffers and into a padded downstream pool, on 1, 2 and 4 threads; packing
+// the same way, from 16-bit formats against videoconvert and from 8-bit ones against each
+// sample x 4; size and format changes, flushes and EOS mid-stream; buffers that do not hold their
+// frame, or whose video meta disagrees with their caps, refused with what is wrong; the
+// direction, or passing through, chosen from the caps; ten bits for a downstream that takes
+// both depths, straight into x265enc (lossless, decoded back) and vp9enc. And what the
 // documentation says of videoconvert's own bytes.
+#include <gst/base/gstbasetransform.h>
 #include <gst/check/gstharness.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
@@ -53,30 +56,42 @@ GstVideoInfo info_of(const char* format, Size size) {
   return info;
 }
 
-int plane_rows(Size size, int plane) { return plane == 0 ? size.height : (size.height + 1) / 2; }
-int plane_samples(Size size, int plane) {
-  return plane == 0 ? size.width : 2 * ((size.width + 1) / 2);
+int plane_rows(const GstVideoInfo& info, int plane) {
+  gint components[GST_VIDEO_MAX_COMPONENTS];
+  gst_video_format_info_component(info.finfo, plane, components);
+  return GST_VIDEO_INFO_COMP_HEIGHT(&info, components[0]);
 }
-int packed_row_bytes(Size size, int plane) { return (10 * plane_samples(size, plane) + 7) / 8; }
+// The bytes of a row of `plane` that a conversion touches: ceil(10 x samples / 8) of a
+// packed row, every sample's bytes of the others.
+int row_bytes(const GstVideoInfo& info, int plane) {
+  gint components[GST_VIDEO_MAX_COMPONENTS];
+  gst_video_format_info_component(info.finfo, plane, components);
+  const int width = GST_VIDEO_INFO_COMP_WIDTH(&info, components[0]);
+  if (GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_NV12_10LE40)
+    return width * GST_VIDEO_INFO_COMP_PSTRIDE(&info, components[0]);
+  const int samples = components[1] >= 0 ? 2 * width : width;  // U,V pairs in the chroma rows
+  return (10 * samples + 7) / 8;
+}
 
-// Where the planes of a packed input buffer lie.
+// Where the planes of an input buffer lie.
 struct Layout {
   const char* name;
   bool video_meta;        // false: GStreamer's default layout, which the caps imply
-  int stride_extra[2];    // bytes past the packed row (its ceil(10 x samples / 8) bytes)
+  int stride_extra[3];    // bytes past each plane's row (row_bytes)
   int leading, gap;       // bytes before the luma plane, and between the planes
-  bool chroma_own_memory; // the chroma plane in a memory of its own
+  bool chroma_own_memory; // the chroma planes in a memory of their own
   bool bottom_up;         // negative strides: row 0 of each plane at its highest address
 };
 
 const Layout kLayouts[] = {
     {"GStreamer's default layout", false, {}, 0, 0, false, false},
-    {"padded rows and planes", true, {7, 23}, 13, 101, false, false},
+    {"padded rows and planes", true, {7, 23, 11}, 13, 101, false, false},
     // (videoconvert reads whole groups of five bytes, a little past these rows, but inside
     // what malloc gives.)
-    {"shortest rows, no padding, nothing after the last byte", true, {0, 0}, 0, 0, false, false},
-    {"chroma plane in a second memory", true, {5, 0}, 3, 0, true, false},
-    {"planes bottom up", true, {3, 9}, 0, 17, false, true},
+    {"shortest rows, no padding, nothing after the last byte", true, {0, 0, 0}, 0, 0, false,
+     false},
+    {"chroma planes in a second memory", true, {5, 0, 1}, 3, 0, true, false},
+    {"planes bottom up", true, {3, 9, 2}, 0, 17, false, true},
 };
 
 GstMemory* random_memory(gsize size, std::mt19937& random) {
@@ -85,40 +100,44 @@ GstMemory* random_memory(gsize size, std::mt19937& random) {
   return gst_memory_new_wrapped(GstMemoryFlags(0), data, size, 0, size, data, g_free);
 }
 
-// One NV12_10LE40 frame of random samples laid out as `layout` says; `cut` bytes short.
-GstBuffer* packed_frame(Size size, const Layout& layout, std::mt19937& random, gsize cut = 0) {
+// One `format` frame of random bytes laid out as `layout` says; `cut` bytes short.
+GstBuffer* frame_of(const char* format, Size size, const Layout& layout, std::mt19937& random,
+                    gsize cut = 0) {
+  const GstVideoInfo info = info_of(format, size);
   GstBuffer* buffer = gst_buffer_new();
   if (!layout.video_meta) {
-    gst_buffer_append_memory(buffer,
-                             random_memory(info_of("NV12_10LE40", size).size - cut, random));
+    gst_buffer_append_memory(buffer, random_memory(info.size - cut, random));
     return buffer;
   }
+  const int planes = GST_VIDEO_INFO_N_PLANES(&info);
   gsize offset[GST_VIDEO_MAX_PLANES] = {};
   gint stride[GST_VIDEO_MAX_PLANES] = {};
-  gsize start[2], end = layout.leading;  // where each plane's bytes begin, and all end
-  for (int plane = 0; plane < 2; plane++) {
-    if (plane == 1) end += layout.gap;
-    const gsize last_row = gsize(packed_row_bytes(size, plane) + layout.stride_extra[plane]) *
-                           (plane_rows(size, plane) - 1);
-    start[plane] = end;
-    stride[plane] = packed_row_bytes(size, plane) + layout.stride_extra[plane];
-    offset[plane] = layout.bottom_up ? start[plane] + last_row : start[plane];
+  gsize chroma = 0, end = layout.leading;  // where the chroma planes begin, and all end
+  for (int plane = 0; plane < planes; plane++) {
+    if (plane > 0) end += layout.gap;
+    if (plane == 1) chroma = end;
+    stride[plane] = row_bytes(info, plane) + layout.stride_extra[plane];
+    const gsize last_row = gsize(stride[plane]) * (plane_rows(info, plane) - 1);
+    offset[plane] = layout.bottom_up ? end + last_row : end;
     if (layout.bottom_up) stride[plane] = -stride[plane];
-    end += last_row + packed_row_bytes(size, plane);
+    end += last_row + row_bytes(info, plane);
   }
   if (layout.chroma_own_memory) {
-    gst_buffer_append_memory(buffer, random_memory(start[1], random));
-    gst_buffer_append_memory(buffer, random_memory(end - start[1] - cut, random));
+    gst_buffer_append_memory(buffer, random_memory(chroma, random));
+    gst_buffer_append_memory(buffer, random_memory(end - chroma - cut, random));
   } else {
     gst_buffer_append_memory(buffer, random_memory(end - cut, random));
   }
-  gst_buffer_add_video_meta_full(buffer, GST_VIDEO_FRAME_FLAG_NONE, GST_VIDEO_FORMAT_NV12_10LE40,
-                                 size.width, size.height, 2, offset, stride);
+  gst_buffer_add_video_meta_full(buffer, GST_VIDEO_FRAME_FLAG_NONE, GST_VIDEO_INFO_FORMAT(&info),
+                                 size.width, size.height, planes, offset, stride);
   return buffer;
 }
+GstBuffer* packed_frame(Size size, const Layout& layout, std::mt19937& random, gsize cut = 0) {
+  return frame_of("NV12_10LE40", size, layout, random, cut);
+}
 
-// Every visible byte of a buffer of one of the output formats, row by row, as its caps and
-// video meta lay it out.
+// Every visible byte of a buffer, row by row, as its caps and video meta lay it out (of a
+// packed row, the bytes that hold its samples).
 Bytes visible_bytes(GstBuffer* buffer, GstCaps* caps) {
   GstVideoInfo info;
   EXPECT_TRUE(gst_video_info_from_caps(&info, caps));
@@ -129,14 +148,10 @@ Bytes visible_bytes(GstBuffer* buffer, GstCaps* caps) {
     return bytes;
   }
   for (guint plane = 0; plane < GST_VIDEO_INFO_N_PLANES(&info); plane++) {
-    gint components[GST_VIDEO_MAX_COMPONENTS];
-    gst_video_format_info_component(info.finfo, plane, components);
-    const int row_bytes = GST_VIDEO_INFO_COMP_WIDTH(&info, components[0]) *
-                          GST_VIDEO_INFO_COMP_PSTRIDE(&info, components[0]);
-    for (int row = 0; row < GST_VIDEO_INFO_COMP_HEIGHT(&info, components[0]); row++) {
+    for (int row = 0; row < plane_rows(info, plane); row++) {
       const auto* start = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, plane)) +
                           row * GST_VIDEO_FRAME_PLANE_STRIDE(&frame, plane);
-      bytes.insert(bytes.end(), start, start + row_bytes);
+      bytes.insert(bytes.end(), start, start + row_bytes(info, plane));
     }
   }
   gst_video_frame_unmap(&frame);
@@ -193,20 +208,21 @@ GstPadProbeReturn offer_padded_pool(GstPad*, GstPadProbeInfo* probe, gpointer) {
   return answer_allocation(probe, padded_pool);
 }
 
-// One converter element between a harness's pads, NV12_10LE40 frames in, `format` out.
+// One converter element between a harness's pads, `input` frames in (NV12_10LE40 unless
+// said), `format` out.
 class Converter {
  public:
   // Takes `element`, its properties set: some only take effect at negotiation. `offer_pool`,
   // if any, answers the element's allocation queries.
   Converter(GstElement* element, Size size, const char* format,
-            GstPadProbeCallback offer_pool = nullptr)
-      : harness_(gst_harness_new_with_element(element, "sink", "src")) {
+            GstPadProbeCallback offer_pool = nullptr, const char* input = "NV12_10LE40")
+      : harness_(gst_harness_new_with_element(element, "sink", "src")), input_(input) {
     gst_object_unref(element);
     if (offer_pool) {
       gst_pad_add_probe(harness_->sinkpad, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, offer_pool,
                         nullptr, nullptr);
     }
-    gst_harness_set_caps_str(harness_, caps_of("NV12_10LE40", size).c_str(),
+    gst_harness_set_caps_str(harness_, caps_of(input, size).c_str(),
                              ("video/x-raw,format=" + std::string(format)).c_str());
   }
   // Elements as gst-launch-1.0 describes them (`description`), NV12_10LE40 frames in, what
@@ -220,7 +236,9 @@ class Converter {
 
   GstHarness* harness() { return harness_; }
   GstElement* element() { return harness_->element; }
-  void set_size(Size size) { gst_harness_set_src_caps_str(harness_, caps_of("NV12_10LE40", size).c_str()); }
+  void set_size(Size size) {
+    gst_harness_set_src_caps_str(harness_, caps_of(input_, size).c_str());
+  }
 
   // The visible bytes of what `input` (not taken) converts to.
   Bytes convert(GstBuffer* input) {
@@ -247,6 +265,7 @@ class Converter {
 
  private:
   GstHarness* harness_;
+  const char* input_ = "NV12_10LE40";
   Output last_ = {};
 };
 
@@ -261,10 +280,22 @@ std::unique_ptr<Converter> reference(Size size, const char* format) {
 }
 
 std::unique_ptr<Converter> element(Size size, const char* format, guint threads,
-                                   GstPadProbeCallback offer_pool = nullptr) {
+                                   GstPadProbeCallback offer_pool = nullptr,
+                                   const char* input = "NV12_10LE40") {
   GstElement* quendralconvert = gst_element_factory_make("quendralconvert", nullptr);
   g_object_set(quendralconvert, "n-threads", threads, nullptr);
-  return std::make_unique<Converter>(quendralconvert, size, format, offer_pool);
+  return std::make_unique<Converter>(quendralconvert, size, format, offer_pool, input);
+}
+// The other way: `input` frames in, NV12_10LE40 out.
+const char* const kPackingSources[] = {"P010_10LE", "I420_10LE", "NV12", "I420"};
+std::unique_ptr<Converter> packing_reference(Size size, const char* input) {
+  GstElement* videoconvert = gst_element_factory_make("videoconvert", nullptr);
+  gst_util_set_object_arg(G_OBJECT(videoconvert), "dither", "none");
+  return std::make_unique<Converter>(videoconvert, size, "NV12_10LE40", nullptr, input);
+}
+std::unique_ptr<Converter> packing_element(Size size, const char* input, guint threads,
+                                           GstPadProbeCallback offer_pool = nullptr) {
+  return element(size, "NV12_10LE40", threads, offer_pool, input);
 }
 
 TEST(QuendralConvert, EqualsVideoconvertForEverySizeLayoutThreadCountAndPool) {
@@ -301,6 +332,92 @@ TEST(QuendralConvert, EqualsVideoconvertForEverySizeLayoutThreadCountAndPool) {
   }
 }
 
+// Samples of a mapped 8-bit frame (NV12 or I420) packed as `sample` maps them, row by row:
+// the luma rows, then the chroma rows as U,V pairs.
+Bytes packed_8bit(GstBuffer* buffer, const char* format, Size size, int (*sample)(int)) {
+  const GstVideoInfo info = info_of(format, size);
+  GstVideoFrame frame;
+  Bytes bytes;
+  if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
+    ADD_FAILURE() << "cannot map the input buffer";
+    return bytes;
+  }
+  const auto at = [&frame](int plane, int row, int i) {
+    return static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, plane))
+        [row * GST_VIDEO_FRAME_PLANE_STRIDE(&frame, plane) + i];
+  };
+  const auto pack = [&bytes](const std::vector<int>& samples) {  // least significant bit first
+    Bytes row((10 * samples.size() + 7) / 8);
+    for (size_t bit = 0; bit < 10 * samples.size(); bit++)
+      row[bit / 8] |= (samples[bit / 10] >> bit % 10 & 1) << bit % 8;
+    bytes.insert(bytes.end(), row.begin(), row.end());
+  };
+  const bool planar = GST_VIDEO_INFO_N_PLANES(&info) == 3;
+  const int chroma_width = (size.width + 1) / 2;
+  for (int row = 0; row < size.height; row++) {
+    std::vector<int> samples;
+    for (int i = 0; i < size.width; i++) samples.push_back(sample(at(0, row, i)));
+    pack(samples);
+  }
+  for (int row = 0; row < (size.height + 1) / 2; row++) {
+    std::vector<int> samples;
+    for (int i = 0; i < chroma_width; i++) {
+      samples.push_back(sample(planar ? at(1, row, i) : at(1, row, 2 * i)));
+      samples.push_back(sample(planar ? at(2, row, i) : at(1, row, 2 * i + 1)));
+    }
+    pack(samples);
+  }
+  gst_video_frame_unmap(&frame);
+  return bytes;
+}
+// The 10-bit code of an 8-bit one, as the element packs it; and as videoconvert does, its top
+// two bits repeated below (235 -> 943).
+int times_four(int sample) { return sample << 2; }
+int bits_repeated(int sample) { return sample << 2 | sample >> 6; }
+
+// Packing: from P010_10LE and I420_10LE the bytes of videoconvert dither=none (the top ten
+// bits of each P010 word, the low ten of each I420_10LE word; random words have bits set in
+// the six others), from NV12 and I420 each sample x 4, with zero bits after each row's last
+// sample; at odd sizes, every input layout, into the element's own buffers and a padded pool.
+TEST(QuendralConvert, PacksLikeVideoconvertFromTenBitsAndTimesFourFromEight) {
+  const Size sizes[] = {{1, 1}, {2, 2}, {3, 5}, {31, 7}, {64, 4}, {37, 1}, {853, 481}};
+  constexpr int kFrames = 2;
+  std::mt19937 random(21);
+  for (const Size size : sizes) {
+    for (const Layout& layout : kLayouts) {
+      for (const char* input : kPackingSources) {
+        const bool eight_bits = input == std::string("NV12") || input == std::string("I420");
+        std::vector<GstBuffer*> frames;
+        std::vector<Bytes> expected;
+        for (int i = 0; i < kFrames; i++) {
+          frames.push_back(frame_of(input, size, layout, random));
+          expected.push_back(eight_bits ? packed_8bit(frames[i], input, size, times_four)
+                                        : packing_reference(size, input)->convert(frames[i]));
+        }
+        for (const guint threads : {1u, 4u}) {
+          for (const bool padded_pool : {false, true}) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " " +
+                         input + " in " + layout.name + ", " + std::to_string(threads) +
+                         " threads" + (padded_pool ? ", into a padded downstream pool" : ""));
+            auto converter =
+                packing_element(size, input, threads, padded_pool ? offer_padded_pool : nullptr);
+            for (int i = 0; i < kFrames; i++) {
+              EXPECT_EQ(difference(converter->convert(frames[i]), expected[i]), "")
+                  << "frame " << i;
+            }
+            if (padded_pool) {
+              const GstVideoInfo plain = info_of("NV12_10LE40", size);
+              EXPECT_TRUE(converter->last().video_meta);
+              EXPECT_GT(converter->last().stride, GST_VIDEO_INFO_PLANE_STRIDE(&plain, 0));
+            }
+          }
+        }
+        for (GstBuffer* frame : frames) gst_buffer_unref(frame);
+      }
+    }
+  }
+}
+
 // Frames of changing sizes through one element, each caps change renegotiating it.
 TEST(QuendralConvert, RenegotiatesWhenTheSizeChanges) {
   const Size sizes[] = {{64, 4}, {853, 481}, {31, 7}, {64, 4}};
@@ -325,6 +442,46 @@ TEST(QuendralConvert, RenegotiatesWhenTheSizeChanges) {
       gst_caps_unref(caps);
     }
   }
+}
+
+// One element whose input changes format mid-stream, downstream taking anything: each caps
+// change turns the direction round (or changes the source), and every frame is converted
+// as its own caps say.
+TEST(QuendralConvert, TurnsRoundWhenTheInputFormatChanges) {
+  struct Step {
+    const char* input;
+    const char* output;  // what the element chooses
+  };
+  const Step steps[] = {{"P010_10LE", "NV12_10LE40"}, {"NV12_10LE40", "P010_10LE"},
+                        {"I420", "NV12_10LE40"},      {"I420_10LE", "NV12_10LE40"},
+                        {"NV12_10LE40", "P010_10LE"}};
+  const Size size{853, 481};
+  std::mt19937 random(24);
+  GstElement* quendralconvert = gst_element_factory_make("quendralconvert", nullptr);
+  g_object_set(quendralconvert, "n-threads", 4, nullptr);
+  GstHarness* harness = gst_harness_new_with_element(quendralconvert, "sink", "src");
+  gst_object_unref(quendralconvert);
+  gst_harness_set_sink_caps_str(harness, "video/x-raw");
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.input) + " in");
+    gst_harness_set_src_caps_str(harness, caps_of(step.input, size).c_str());
+    GstBuffer* frame = frame_of(step.input, size, kLayouts[1], random);
+    ASSERT_EQ(gst_harness_push(harness, gst_buffer_ref(frame)), GST_FLOW_OK);
+    GstBuffer* output = gst_harness_pull(harness);
+    GstCaps* caps = gst_pad_get_current_caps(harness->sinkpad);
+    EXPECT_STREQ(gst_structure_get_string(gst_caps_get_structure(caps, 0), "format"),
+                 step.output);
+    const std::string input = step.input;
+    const Bytes expected =
+        input == "NV12" || input == "I420" ? packed_8bit(frame, step.input, size, times_four)
+        : input == "NV12_10LE40"           ? reference(size, step.output)->convert(frame)
+                                           : packing_reference(size, step.input)->convert(frame);
+    EXPECT_EQ(difference(visible_bytes(output, caps), expected), "");
+    gst_caps_unref(caps);
+    gst_buffer_unref(output);
+    gst_buffer_unref(frame);
+  }
+  gst_harness_teardown(harness);
 }
 
 // Pushes `buffer` (taken) into `converter`, which must refuse it: the push fails, the
@@ -352,10 +509,16 @@ std::string refusal(Converter& converter, GstBuffer* buffer) {
 
 // A buffer that does not hold the frame its caps describe stops the stream with an element
 // error that says what is wrong, and nothing of it is read (the buffers end exactly at their
-// last byte, so AddressSanitizer would see a read past them).
+// last byte, so AddressSanitizer would see a read past them). Either way: NV12_10LE40 frames
+// into P010_10LE, the others into NV12_10LE40.
 TEST(QuendralConvert, RefusesABufferThatDoesNotHoldItsFrame) {
   const Size size{31, 7};
+  const auto last_row = [size](const char* format) {  // of its last plane
+    const GstVideoInfo info = info_of(format, size);
+    return gsize(row_bytes(info, GST_VIDEO_INFO_N_PLANES(&info) - 1));
+  };
   struct Case {
+    const char* input;
     const char* what;
     const Layout& layout;
     gsize cut;            // bytes missing at the end of the last memory
@@ -363,22 +526,33 @@ TEST(QuendralConvert, RefusesABufferThatDoesNotHoldItsFrame) {
     const char* message;
   };
   const Case cases[] = {
-      {"default layout, one byte short", kLayouts[0], 1, 0, 0,
+      {"NV12_10LE40", "default layout, one byte short", kLayouts[0], 1, 0, 0,
        "Input buffer too small for its caps"},
-      {"video meta, the last chroma row one byte short", kLayouts[2], 1, 0, 0,
+      {"NV12_10LE40", "video meta, the last chroma row one byte short", kLayouts[2], 1, 0, 0,
        "Input buffer too small for its caps"},
-      {"video meta, the chroma plane in a second memory one row short", kLayouts[3],
-       gsize(packed_row_bytes(size, 1)), 0, 0, "Input buffer too small for its caps"},
-      {"video meta, the chroma plane running from one memory into the next", kLayouts[3], 0, 1,
-       -1, "Input buffer's plane 1 spans 2 memories (a plane must lie in one)"},
-      {"video meta, bottom up, the luma plane's last row before the buffer", kLayouts[4], 0, 0,
-       -1, "Input buffer's plane 0 starts before the buffer"},
+      {"NV12_10LE40", "video meta, the chroma plane in a second memory one row short",
+       kLayouts[3], last_row("NV12_10LE40"), 0, 0, "Input buffer too small for its caps"},
+      {"NV12_10LE40", "video meta, the chroma plane running from one memory into the next",
+       kLayouts[3], 0, 1, -1, "Input buffer's plane 1 spans 2 memories (a plane must lie in one)"},
+      {"NV12_10LE40", "video meta, bottom up, the luma plane's last row before the buffer",
+       kLayouts[4], 0, 0, -1, "Input buffer's plane 0 starts before the buffer"},
+      {"I420", "default layout, one byte short", kLayouts[0], 1, 0, 0,
+       "Input buffer too small for its caps"},
+      {"P010_10LE", "video meta, the last chroma row one byte short", kLayouts[2], 1, 0, 0,
+       "Input buffer too small for its caps"},
+      {"I420_10LE", "video meta, the chroma planes in a second memory one V row short",
+       kLayouts[3], last_row("I420_10LE"), 0, 0, "Input buffer too small for its caps"},
+      {"I420", "video meta, the U plane running from one memory into the next", kLayouts[3], 0,
+       1, -1, "Input buffer's plane 1 spans 2 memories (a plane must lie in one)"},
+      {"NV12", "video meta, bottom up, the luma plane's last row before the buffer",
+       kLayouts[4], 0, 0, -1, "Input buffer's plane 0 starts before the buffer"},
   };
   std::mt19937 random(12);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto converter = element(size, "P010_10LE", 2);
-    GstBuffer* frame = packed_frame(size, c.layout, random, c.cut);
+    SCOPED_TRACE(std::string(c.input) + ", " + c.what);
+    auto converter = c.input == std::string("NV12_10LE40") ? element(size, "P010_10LE", 2)
+                                                           : packing_element(size, c.input, 2);
+    GstBuffer* frame = frame_of(c.input, size, c.layout, random, c.cut);
     if (c.shift) gst_buffer_get_video_meta(frame)->offset[c.plane] += c.shift;
     EXPECT_EQ(refusal(*converter, frame), c.message);
   }
@@ -392,27 +566,34 @@ TEST(QuendralConvert, RefusesABufferThatDoesNotHoldItsFrame) {
 TEST(QuendralConvert, RefusesABufferWhoseVideoMetaDisagreesWithItsCaps) {
   const Size caps{64, 36};
   struct Case {
+    const char* input;  // the caps' format; NV12_10LE40 converts to NV12, the others to it
     Size meta;
     GstVideoFormat format;
     guint planes;
     const char* disagreement;
   };
   const Case cases[] = {
-      {{56, 36}, GST_VIDEO_FORMAT_NV12_10LE40, 2, "size 56x36 for 64x36"},
-      {{64, 30}, GST_VIDEO_FORMAT_NV12_10LE40, 2, "size 64x30 for 64x36"},
-      {{72, 36}, GST_VIDEO_FORMAT_NV12_10LE40, 2, "size 72x36 for 64x36"},
-      {{64, 40}, GST_VIDEO_FORMAT_NV12_10LE40, 2, "size 64x40 for 64x36"},
-      {{64, 36}, GST_VIDEO_FORMAT_NV12, 2, "format NV12 for NV12_10LE40"},
-      {{64, 36}, GST_VIDEO_FORMAT_NV12_10LE40, 1, "planes 1 for 2"},
-      {{56, 36}, GST_VIDEO_FORMAT_P010_10LE, 1,
+      {"NV12_10LE40", {56, 36}, GST_VIDEO_FORMAT_NV12_10LE40, 2, "size 56x36 for 64x36"},
+      {"NV12_10LE40", {64, 30}, GST_VIDEO_FORMAT_NV12_10LE40, 2, "size 64x30 for 64x36"},
+      {"NV12_10LE40", {72, 36}, GST_VIDEO_FORMAT_NV12_10LE40, 2, "size 72x36 for 64x36"},
+      {"NV12_10LE40", {64, 40}, GST_VIDEO_FORMAT_NV12_10LE40, 2, "size 64x40 for 64x36"},
+      {"NV12_10LE40", {64, 36}, GST_VIDEO_FORMAT_NV12, 2, "format NV12 for NV12_10LE40"},
+      {"NV12_10LE40", {64, 36}, GST_VIDEO_FORMAT_NV12_10LE40, 1, "planes 1 for 2"},
+      {"NV12_10LE40", {56, 36}, GST_VIDEO_FORMAT_P010_10LE, 1,
        "size 56x36 for 64x36, format P010_10LE for NV12_10LE40, planes 1 for 2"},
+      {"P010_10LE", {64, 40}, GST_VIDEO_FORMAT_P010_10LE, 2, "size 64x40 for 64x36"},
+      {"I420_10LE", {64, 36}, GST_VIDEO_FORMAT_I420, 3, "format I420 for I420_10LE"},
+      {"I420", {64, 36}, GST_VIDEO_FORMAT_I420, 2, "planes 2 for 3"},
+      {"NV12", {72, 36}, GST_VIDEO_FORMAT_NV12_10LE40, 2,
+       "size 72x36 for 64x36, format NV12_10LE40 for NV12"},
   };
   std::mt19937 random(15);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.disagreement);
-    auto converter = element(caps, "NV12", 2);
+    SCOPED_TRACE(std::string(c.input) + ": " + c.disagreement);
+    const bool packed = c.input == std::string("NV12_10LE40");
+    auto converter = packed ? element(caps, "NV12", 2) : packing_element(caps, c.input, 2);
     const Size both{std::max(caps.width, c.meta.width), std::max(caps.height, c.meta.height)};
-    GstBuffer* frame = packed_frame(both, kLayouts[1], random);
+    GstBuffer* frame = frame_of(c.input, both, kLayouts[1], random);
     GstVideoMeta* meta = gst_buffer_get_video_meta(frame);
     meta->width = c.meta.width;
     meta->height = c.meta.height;
@@ -465,10 +646,17 @@ GstPadProbeReturn offer_narrow_meta_pool(GstPad*, GstPadProbeInfo* probe, gpoint
 TEST(QuendralConvert, RefusesAnOutputBufferWhoseVideoMetaDisagreesWithItsCaps) {
   const Size size{64, 36};
   std::mt19937 random(16);
-  for (const char* format : kFormats) {
-    SCOPED_TRACE(format);
-    auto converter = element(size, format, 2, offer_narrow_meta_pool);
-    EXPECT_EQ(refusal(*converter, packed_frame(size, kLayouts[1], random)),
+  struct Pair {
+    const char* input;
+    const char* output;
+  };
+  std::vector<Pair> pairs;
+  for (const char* format : kFormats) pairs.push_back({"NV12_10LE40", format});
+  for (const char* format : kPackingSources) pairs.push_back({format, "NV12_10LE40"});
+  for (const auto& [input, output] : pairs) {
+    SCOPED_TRACE(std::string(input) + " to " + output);
+    auto converter = element(size, output, 2, offer_narrow_meta_pool, input);
+    EXPECT_EQ(refusal(*converter, frame_of(input, size, kLayouts[1], random)),
               std::string("Output buffer's video meta disagrees with its caps: size 56x36 for "
                           "64x36"));
   }
@@ -585,6 +773,64 @@ TEST(QuendralConvert, KeepsEverythingButTheFormatOfTheCaps) {
   gst_caps_unref(expected);
 }
 
+// The direction comes from the caps: NV12_10LE40 in, one of the four out; one of those in,
+// NV12_10LE40 out; never one of the four into another. The same format on both sides passes
+// the buffers through, offered after the conversions: a downstream that takes anything gets
+// a conversion. From a 10-bit source ten bits beat eight; an 8-bit one has none to lose.
+TEST(QuendralConvert, ChoosesTheDirectionOrPassesThroughFromTheCaps) {
+  struct Case {
+    const char* input;
+    const char* downstream;  // its caps, its first choice first
+    const char* format;      // what comes out, or nullptr for not negotiated
+    bool passthrough;
+  };
+  const Case cases[] = {
+      {"NV12_10LE40", "video/x-raw", "P010_10LE", false},
+      {"NV12_10LE40", "video/x-raw,format=NV12_10LE40", "NV12_10LE40", true},
+      {"NV12_10LE40", "video/x-raw,format={I420,NV12_10LE40}", "NV12_10LE40", true},
+      {"NV12_10LE40", "video/x-raw,format={I420,P010_10LE,NV12_10LE40}", "P010_10LE", false},
+      {"P010_10LE", "video/x-raw", "NV12_10LE40", false},
+      {"P010_10LE", "video/x-raw,format=NV12_10LE40", "NV12_10LE40", false},
+      {"P010_10LE", "video/x-raw,format=P010_10LE", "P010_10LE", true},
+      {"P010_10LE", "video/x-raw,format={I420_10LE,NV12}", nullptr, false},
+      {"I420_10LE", "video/x-raw,format={NV12,I420,NV12_10LE40}", "NV12_10LE40", false},
+      {"I420_10LE", "video/x-raw,format={I420_10LE,NV12_10LE40}", "I420_10LE", true},
+      {"NV12", "video/x-raw", "NV12_10LE40", false},
+      {"NV12", "video/x-raw,format={NV12,NV12_10LE40}", "NV12", true},
+      {"NV12", "video/x-raw,format=I420", nullptr, false},
+      {"I420", "video/x-raw,format={YV12,NV12_10LE40}", "NV12_10LE40", false},
+      {"I420", "video/x-raw,format=NV12_10LE40,width=32", nullptr, false},
+  };
+  const Size size{64, 4};
+  std::mt19937 random(22);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.input) + " into " + c.downstream);
+    GstHarness* harness = gst_harness_new("quendralconvert");
+    gst_pad_add_probe(harness->sinkpad, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, answer_caps,
+                      const_cast<char*>(c.downstream), nullptr);
+    gst_harness_set_caps_str(harness, caps_of(c.input, size).c_str(), c.downstream);
+    GstBuffer* frame = frame_of(c.input, size, kLayouts[0], random);
+    const GstFlowReturn pushed = gst_harness_push(harness, gst_buffer_ref(frame));
+    if (!c.format) {
+      EXPECT_EQ(pushed, GST_FLOW_NOT_NEGOTIATED);
+    } else {
+      ASSERT_EQ(pushed, GST_FLOW_OK);
+      GstCaps* output = gst_pad_get_current_caps(harness->sinkpad);
+      GstCaps* expected = gst_caps_from_string(caps_of(c.format, size).c_str());
+      EXPECT_TRUE(gst_caps_is_equal(output, expected)) << gst_caps_to_string(output);
+      EXPECT_EQ(gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(harness->element)),
+                c.passthrough);
+      GstBuffer* pulled = gst_harness_pull(harness);
+      EXPECT_EQ(pulled == frame, c.passthrough);
+      gst_buffer_unref(pulled);
+      gst_caps_unref(expected);
+      gst_caps_unref(output);
+    }
+    gst_buffer_unref(frame);
+    gst_harness_teardown(harness);
+  }
+}
+
 // A field of the caps on the source pad of the element `name` in `bin`, or "" for none.
 std::string src_caps_field(GstElement* bin, const char* name, const char* field) {
   GstElement* element = gst_bin_get_by_name(GST_BIN(bin), name);
@@ -685,6 +931,27 @@ TEST(Videoconvert, DefaultDitherChangesOnlyTheTenBitOutputs) {
       EXPECT_EQ(dithering.convert(frame) == reference(size, c.format)->convert(frame),
                 c.same_as_dither_none);
     }
+    gst_buffer_unref(frame);
+  }
+}
+
+// What the documentation says of videoconvert's packing from 8 bits: it repeats the top two
+// bits of each sample below them (235 -> 943, where the element writes 940), for every byte
+// value; from 16 bits it writes what the element does (PacksLikeVideoconvert...).
+TEST(Videoconvert, RepeatsTheTopBitsPackingEightBitSamples) {
+  const Size size{256, 4};
+  for (const char* input : {"NV12", "I420"}) {
+    SCOPED_TRACE(input);
+    GstBuffer* frame = frame_of(input, size, kLayouts[0], *std::make_unique<std::mt19937>(23));
+    GstMapInfo map;
+    ASSERT_TRUE(gst_buffer_map(frame, &map, GST_MAP_WRITE));
+    for (gsize i = 0; i < map.size; i++) map.data[i] = static_cast<uint8_t>(i);  // every value
+    gst_buffer_unmap(frame, &map);
+    const Bytes videoconverts = packing_reference(size, input)->convert(frame);
+    EXPECT_EQ(difference(videoconverts, packed_8bit(frame, input, size, bits_repeated)), "");
+    EXPECT_NE(videoconverts, packed_8bit(frame, input, size, times_four));
+    EXPECT_EQ(difference(packing_element(size, input, 1)->convert(frame),
+                         packed_8bit(frame, input, size, times_four)), "");
     gst_buffer_unref(frame);
   }
 }

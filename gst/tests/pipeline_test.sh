@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # quendralconvert as a user meets it: found through GST_PLUGIN_PATH by gst-inspect-1.0 and
 # gst-launch-1.0, installed as well as in the build tree; converting a file of padded frames
-# (rawvideoparse plane-strides and plane-offsets) to what videoconvert dither=none writes;
-# and a buffer shorter than its caps stopping the pipeline with the element's error.
+# (rawvideoparse plane-strides and plane-offsets) to what videoconvert dither=none writes,
+# and padded P010_10LE and I420_10LE frames packed as it packs them; 8-bit frames packed and
+# unpacked again coming back as they were; a buffer shorter than its caps stopping the
+# pipeline with the element's error.
 #   pipeline_test.sh BUILD_DIR
 set -uo pipefail
 build=$(realpath "$1")
@@ -15,7 +17,7 @@ launch() { timeout 60 gst-launch-1.0 "$@"; }
 describes_element() {
   gst-inspect-1.0 quendralconvert >inspect.txt || return 1
   for word in NV12_10LE40 P010_10LE I420_10LE NV12 I420 truncated 'dither=none' n-threads \
-      'Default: 1'; do
+      'Default: 1' 'x 4' 'pass through'; do
     grep -q "$word" inspect.txt || { echo "no '$word' in:"; cat inspect.txt; return 1; }
   done
 }
@@ -51,6 +53,47 @@ for format in P010_10LE I420_10LE NV12 I420; do
       cmp "videoconvert_dither=none.$format" "quendralconvert_n-threads=$threads.$format"
   done
 done
+
+# The other way, from padded 16-bit frames; the packed rows of 64 samples have no padding.
+packed_bytes=$((80 * height * 3 / 2 * frames))
+head -c $((8000 * frames)) /dev/urandom >padded.p010
+head -c $((7900 * frames)) /dev/urandom >padded.i010
+sources=("p010-10le padded.p010 <144,136> <0,5500> 8000"
+         "i420-10le padded.i010 <136,72,80> <0,5000,6400> 7900")
+for source in "${sources[@]}"; do
+  read -r raw file strides offsets size <<<"$source"
+  parse="filesrc location=$file ! rawvideoparse format=$raw width=$width height=$height \
+    plane-strides=$strides plane-offsets=$offsets frame-size=$size"
+  for converter in "videoconvert dither=none" "quendralconvert n-threads=1" \
+                   "quendralconvert n-threads=4"; do
+    check "$converter packs $raw" launch -q $parse ! $converter \
+      ! video/x-raw,format=NV12_10LE40 ! filesink location="${converter// /_}.$raw.packed"
+  done
+  check "videoconvert packed $frames whole $raw frames" \
+    test "$(stat -c %s "videoconvert_dither=none.$raw.packed")" = $packed_bytes
+  for threads in 1 4; do
+    check "$raw packed on $threads threads equals videoconvert's" \
+      cmp "videoconvert_dither=none.$raw.packed" "quendralconvert_n-threads=$threads.$raw.packed"
+  done
+done
+
+# 8-bit frames packed (each sample x 4) and unpacked again (the top eight bits) are the
+# frames they were; videoconvert would give other packed bytes, so it is no reference here.
+head -c $((width * height * 3 / 2 * frames)) /dev/urandom >tight.8bit
+for format in NV12 I420; do
+  check "$format packed and unpacked again is what it was" launch -q filesrc location=tight.8bit \
+    ! rawvideoparse format="${format,,}" width=$width height=$height ! quendralconvert \
+    ! video/x-raw,format=NV12_10LE40 ! quendralconvert n-threads=4 \
+    ! video/x-raw,format=$format ! filesink location="round-trip.$format"
+  check "$format round trip equals its input" cmp tight.8bit "round-trip.$format"
+done
+
+# A source of P010 frames into a sink that takes the packed format: the element negotiates
+# the packing direction by itself; with the same format on both sides it passes through.
+check "videotestsrc P010_10LE into NV12_10LE40" launch -q videotestsrc num-buffers=3 \
+  ! video/x-raw,format=P010_10LE ! quendralconvert ! video/x-raw,format=NV12_10LE40 ! fakesink
+check "videotestsrc NV12_10LE40 through to NV12_10LE40" launch -q videotestsrc num-buffers=3 \
+  ! video/x-raw,format=NV12_10LE40 ! quendralconvert ! video/x-raw,format=NV12_10LE40 ! fakesink
 
 # filesrc hands over 1000-byte buffers: less than the 4320 bytes of a 64x36 frame. (The
 # sink does not preroll: gst-launch-1.0 1.22 may hang when errors stop a pipeline that is
