@@ -7,7 +7,8 @@
 #
 # The group loop of a kernel is found in the library's disassembly: from the function's
 # symbol to its first backward branch (the row loop closes after it). Samples per pass are
-# the bytes the loop stores, over 2 per sample for sixteen-bit output and 1 for eight-bit.
+# the bytes the loop stores (a split kernel's to its U and V rows together), over 2 per
+# sample for sixteen-bit output and 1 for eight-bit.
 # Steady state: (cycles of 2N passes - cycles of N passes) / N, which leaves out the
 # pipeline's filling and draining.
 #
@@ -38,9 +39,15 @@ budget() {
     "armv7 convert10to16_neon cortex-a57") echo 12 ;;
     "armv7 convert10to16_neon cortex-a9") echo 24 ;;
     "armv7 convert10to16_neon swift") echo 24 ;;
+    "armv7 convert10to16lsb_neon cortex-a57") echo 9.5 ;;
+    "armv7 convert10to16lsb_neon cortex-a9") echo 17.5 ;;
+    "armv7 convert10to16lsb_split_neon cortex-a57") echo 10.5 ;;
+    "armv7 convert10to16lsb_split_neon cortex-a9") echo 18.5 ;;
     "armv7 convert10to8_neon cortex-a57") echo 12 ;;
     "armv7 convert10to8_neon cortex-a9") echo 22 ;;
     "armv7 convert10to8_neon swift") echo 28 ;;
+    "armv7 convert10to8_split_neon cortex-a57") echo 9.5 ;;
+    "armv7 convert10to8_split_neon cortex-a9") echo 18 ;;
     "arm64 convert10to16_neon cortex-a55") echo 17.5 ;;
     "arm64 convert10to16_neon cortex-a57") echo 16.5 ;;
     "arm64 convert10to8_neon cortex-a55") echo 14.5 ;;
@@ -145,7 +152,7 @@ for preset in armv7 arm64; do
   for model in "${models[@]}"; do header+=" $model |"; rule+=" ---: |"; done
   echo "$header"
   echo "$rule"
-  for kernel in $("$tools-nm" "$library" | awk '$3 ~ /^convert10to(16|8)_neon/ { print $3 }' | sort); do
+  for kernel in $("$tools-nm" "$library" | awk '$3 ~ /^convert10to[0-9a-z_]*_neon$/ { print $3 }' | sort); do
     group_loop "$library" "$kernel" "$tools-objdump" >"$work/loop.s"
     stored=$(awk '/^#stored/ { print $2 }' "$work/loop.s")
     instructions=$(grep -c $'^\t' "$work/loop.s")

@@ -37,8 +37,8 @@ const KernelSet kPortable = {
 // caches has not been measured on devices.
 const KernelSet kNeon = {
     "neon",
-    {convert10to16_neon, convert10to16lsb_c, convert10to8_neon, convert10to16lsb_split_c,
-     convert10to8_split_c, QUENDRAL_PORTABLE_PACKING},
+    {convert10to16_neon, convert10to16lsb_neon, convert10to8_neon, convert10to16lsb_split_neon,
+     convert10to8_split_neon, QUENDRAL_PORTABLE_PACKING},
     nullptr,
     nullptr};
 #endif

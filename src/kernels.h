@@ -65,6 +65,9 @@ merge_row_kernel convert8to10_merge_c;
 // NEON (src/arm/convert_neon.S for 32-bit ARM, src/aarch64/convert_neon.S).
 convert_rows_kernel convert10to16_neon;
 convert_rows_kernel convert10to8_neon;
+convert_rows_kernel convert10to16lsb_neon;
+split_row_kernel convert10to16lsb_split_neon;
+split_row_kernel convert10to8_split_neon;
 #endif
 
 #if defined(__x86_64__)
