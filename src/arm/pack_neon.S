@@ -1,0 +1,142 @@
+/*
+ * 32-bit ARM NEON packing kernels (armeabi-v7a): 32 samples into a group of 40 packed bytes.
+ * Thumb-2 or ARM code as the compiler was asked for, with GNU as and with clang's
+ * integrated assembler, like src/arm/convert_neon.S.
+ *
+ * void convert16msbto10_neon(const uint8_t *src, uint8_t *dst, int width, int rows,
+ *                            ptrdiff_t src_skip, ptrdiff_t dst_skip);
+ *     words holding sample << 6 (P010, P210): the top ten bits of each word
+ *
+ * `width` counts the packed row's samples, a positive multiple of 32; `rows` is at least 1.
+ * One group at a time, read whole before any of its bytes is stored: nothing is read past a
+ * row's last group, and every byte stored belongs to the group being converted. For buffers
+ * that do not overlap.
+ *
+ * A packed unit is four samples s0..s3 in five bytes, the 40-bit number
+ * s0 | s1 << 10 | s2 << 20 | s3 << 30. Each unit is built as a 32-bit word of its first four
+ * bytes (bits 0..31) and its fifth byte (s3 >> 2) apart, and a table lookup (VTBL) then
+ * gathers the group's five output registers from those words and bytes.
+ *
+ * Sixteen-bit sources. VLD2.16 splits 16 words (four units) into the units' even samples
+ * (U: s0 and s2 of unit k in the two halves of 32-bit lane k) and their odd ones (V: s1 and
+ * s3). In each 16-bit half, s0 | s1 << 10 (and s2 | s3 << 10) is one shift-insert of V
+ * into U (for words holding sample << 6, V << 4 with U >> 6 inserted below it). The unit's
+ * word is then the low half as it is, the high half moved up by 4 (to bits 20..31), and in
+ * bits 16..19 the top four bits of s1, which one 32-bit shift of V puts there; two bit
+ * selects (VBIT) join the three. The fifth byte is s3 >> 2, the odd bytes of V narrowed by
+ * 2 (by 8 for sample << 6). The shifts run on one NEON pipeline of Cortex-A57 and the
+ * selects on the other, so the two are balanced against each other.
+ *
+ * The words of units 0-3 go to d22-d23, those of units 4-7 to d26-d27, and their fifth
+ * bytes (the odd bytes) to d24 and d25 between them: every eight output bytes then lie
+ * within three or four consecutive registers, one VTBL each.
+ *
+ * scripts/arm-cycles.sh gives each group loop's cycles on llvm-mca's models of Cortex-A57,
+ * Cortex-A9 and Swift.
+ *
+ * Registers of the sixteen-bit kernels (d8-d15 saved and restored):
+ *   q0/q1  U and V of units 0-3
+ *   q2/q3  U and V of units 4-7
+ *   q10, q7  the halves s0 | s1 << 10 of sample << 6 words, units 0-3 and 4-7
+ *   q8, q9   s1's top bits in bits 16..19      q11, q13  the unit words; d24, d25 fifth bytes
+ *   q14  0x0000ffff   q15  0x000f0000          d8-d12  index vectors   d16-d20  output
+ *   r0 src, r1 dst, r2 width, r3 rows, r4 src_skip, r5 dst_skip, r12 samples left in the
+ *   row
+ * An instruction that modifies a register in place does so to one written whole earlier in
+ * the pass (or to the first register of a load's list), and the output registers are none
+ * of the loaded ones: nothing then waits on the pass before, in the cores or in llvm-mca's
+ * models of them.
+ */
+#include "arm/asm.h"
+
+        .text
+
+/*
+ * Index vectors of the sixteen-bit kernels, one per eight output bytes: unit u's bytes 0-3
+ * are bytes 0-3 of its word, byte 4 its fifth byte, counted in the registers the eight
+ * bytes are looked up in: {d22-d24} for output bytes 0-15, {d23-d26} for 16-23, {d25-d27}
+ * for 24-39.
+ */
+        .p2align 3
+pack_words_table:
+        .byte   0, 1, 2, 3, 17, 4, 5, 6         /* unit 0, unit 1 bytes 0-2 */
+        .byte   7, 19, 8, 9, 10, 11, 21, 12     /* unit 1 bytes 3-4, unit 2, unit 3 byte 0 */
+        .byte   5, 6, 7, 15, 24, 25, 26, 27     /* unit 3 bytes 1-4, unit 4 bytes 0-3 */
+        .byte   1, 12, 13, 14, 15, 3, 16, 17    /* unit 4 byte 4, unit 5, unit 6 bytes 0-1 */
+        .byte   18, 19, 5, 20, 21, 22, 23, 7    /* unit 6 bytes 2-4, unit 7 */
+
+/*
+ * The start of a sixteen-bit kernel: d8-d15 saved (the index vectors and q7), the index
+ * vectors and the masks loaded once per call. adr is PC-relative: no relocation in the text.
+ */
+        .macro  words_entry
+        vpush           {d8-d15}
+        .vsave          {d8-d15}
+        adr             r12, pack_words_table
+        vld1.8          {d8-d11}, [r12]!
+        vld1.8          {d12}, [r12]
+        vmov.i32        q14, #0xffff
+        vmov.i32        q15, #0xf0000
+        .endm
+
+/*
+ * The unit words and fifth bytes of eight units from their even samples (ua, ub) and their
+ * odd ones (va, vb) of words holding sample << 6, units 0-3 in ua/va and 4-7 in ub/vb. The
+ * two halves are interleaved for in-order cores.
+ */
+        .macro  unit_words ua, va, ub, vb
+        vshl.i16        q10, \va, #4            /* s1 bits 0..5 to bits 10..15 */
+        vshl.i16        q7, \vb, #4
+        vshl.i32        q8, \va, #4             /* s1 bits 6..9 (word bits 12..15) */
+        vsri.16         q10, \ua, #6            /* s0 below them */
+        vsri.16         q7, \ub, #6
+        vshl.i32        q9, \vb, #4
+        vshl.i32        q11, q10, #4
+        vshl.i32        q13, q7, #4
+        vshrn.i16       d24, \va, #8            /* s3 >> 2, the word's high byte */
+        vbit            q11, q10, q14
+        vbit            q13, q7, q14
+        vshrn.i16       d25, \vb, #8
+        vbit            q11, q8, q15
+        vbit            q13, q9, q15
+        .endm
+
+/* The group's 40 bytes from the unit words and fifth bytes, stored at `dst` (moved on). */
+        .macro  store_words dst
+        vtbl.8          d16, {d22-d24}, d8
+        vtbl.8          d17, {d22-d24}, d9
+        vtbl.8          d18, {d23-d26}, d10
+        vtbl.8          d19, {d25-d27}, d11
+        vtbl.8          d20, {d25-d27}, d12
+        vst1.8          {d16-d19}, [\dst]!
+        vst1.8          {d20}, [\dst]!
+        .endm
+
+/* A rows kernel of sixteen-bit words: a group a pass, the rows one after the other. */
+        .macro  words_kernel name
+function \name
+        push            {r4, r5}
+        .save           {r4, r5}
+        ldr             r4, [sp, #8]
+        ldr             r5, [sp, #12]
+        words_entry
+1:      mov             r12, r2
+2:      vld2.16         {d0-d3}, [r0]!
+        vld2.16         {d4-d7}, [r0]!
+        unit_words      q0, q1, q2, q3
+        store_words     r1
+        subs            r12, r12, #32
+        bgt             2b
+        add             r0, r0, r4
+        add             r1, r1, r5
+        subs            r3, r3, #1
+        bgt             1b
+        vpop            {d8-d15}
+        pop             {r4, r5}
+        bx              lr
+endfunc \name
+        .endm
+
+        words_kernel convert16msbto10_neon
+
+        .section .note.GNU-stack, "", %progbits
