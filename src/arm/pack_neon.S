@@ -6,6 +6,8 @@
  * void convert16msbto10_neon(const uint8_t *src, uint8_t *dst, int width, int rows,
  *                            ptrdiff_t src_skip, ptrdiff_t dst_skip);
  *     words holding sample << 6 (P010, P210): the top ten bits of each word
+ * void convert16lsbto10_neon(same parameters);
+ *     words holding the sample (I010 and I210 luma): the low ten bits of each word
  *
  * `width` counts the packed row's samples, a positive multiple of 32; `rows` is at least 1.
  * One group at a time, read whole before any of its bytes is stored: nothing is read past a
@@ -81,10 +83,22 @@ pack_words_table:
 
 /*
  * The unit words and fifth bytes of eight units from their even samples (ua, ub) and their
- * odd ones (va, vb) of words holding sample << 6, units 0-3 in ua/va and 4-7 in ub/vb. The
- * two halves are interleaved for in-order cores.
+ * odd ones (va, vb), units 0-3 in ua/va and 4-7 in ub/vb; `form` is msb (sample << 6) or
+ * lsb (the sample in the low ten bits). The two halves are interleaved for in-order cores.
  */
-        .macro  unit_words ua, va, ub, vb
+        .macro  unit_words form, ua, va, ub, vb
+        .ifc \form, lsb
+        vsli.16         \ua, \va, #10           /* s0 | s1 << 10, s2 | s3 << 10 */
+        vsli.16         \ub, \vb, #10
+        vshl.i32        q8, \va, #10            /* s1 bits 6..9 to bits 16..19 */
+        vshl.i32        q9, \vb, #10
+        vshrn.i16       d24, \va, #2            /* s3 >> 2 in the odd bytes */
+        vshrn.i16       d25, \vb, #2
+        vshl.i32        q11, \ua, #4
+        vshl.i32        q13, \ub, #4
+        vbit            q11, \ua, q14
+        vbit            q13, \ub, q14
+        .else
         vshl.i16        q10, \va, #4            /* s1 bits 0..5 to bits 10..15 */
         vshl.i16        q7, \vb, #4
         vshl.i32        q8, \va, #4             /* s1 bits 6..9 (word bits 12..15) */
@@ -97,6 +111,7 @@ pack_words_table:
         vbit            q11, q10, q14
         vbit            q13, q7, q14
         vshrn.i16       d25, \vb, #8
+        .endif
         vbit            q11, q8, q15
         vbit            q13, q9, q15
         .endm
@@ -113,7 +128,7 @@ pack_words_table:
         .endm
 
 /* A rows kernel of sixteen-bit words: a group a pass, the rows one after the other. */
-        .macro  words_kernel name
+        .macro  words_kernel name, form
 function \name
         push            {r4, r5}
         .save           {r4, r5}
@@ -123,7 +138,7 @@ function \name
 1:      mov             r12, r2
 2:      vld2.16         {d0-d3}, [r0]!
         vld2.16         {d4-d7}, [r0]!
-        unit_words      q0, q1, q2, q3
+        unit_words      \form, q0, q1, q2, q3
         store_words     r1
         subs            r12, r12, #32
         bgt             2b
@@ -137,6 +152,7 @@ function \name
 endfunc \name
         .endm
 
-        words_kernel convert16msbto10_neon
+        words_kernel convert16msbto10_neon, msb
+        words_kernel convert16lsbto10_neon, lsb
 
         .section .note.GNU-stack, "", %progbits
