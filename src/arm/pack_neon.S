@@ -8,6 +8,9 @@
  *     words holding sample << 6 (P010, P210): the top ten bits of each word
  * void convert16lsbto10_neon(same parameters);
  *     words holding the sample (I010 and I210 luma): the low ten bits of each word
+ * void convert16lsbto10_merge_neon(const uint8_t *src_u, const uint8_t *src_v, uint8_t *dst,
+ *                                  int width);
+ *     a U row and a V row of width / 2 samples each into one packed chroma row, U first
  *
  * `width` counts the packed row's samples, a positive multiple of 32; `rows` is at least 1.
  * One group at a time, read whole before any of its bytes is stored: nothing is read past a
@@ -28,6 +31,7 @@
  * selects (VBIT) join the three. The fifth byte is s3 >> 2, the odd bytes of V narrowed by
  * 2 (by 8 for sample << 6). The shifts run on one NEON pipeline of Cortex-A57 and the
  * selects on the other, so the two are balanced against each other.
+ * A merge's U and V rows, loaded as they are, are these two registers.
  *
  * The words of units 0-3 go to d22-d23, those of units 4-7 to d26-d27, and their fifth
  * bytes (the odd bytes) to d24 and d25 between them: every eight output bytes then lie
@@ -37,13 +41,13 @@
  * Cortex-A9 and Swift.
  *
  * Registers of the sixteen-bit kernels (d8-d15 saved and restored):
- *   q0/q1  U and V of units 0-3
- *   q2/q3  U and V of units 4-7
+ *   q0/q1  U and V of units 0-3 (a merge: q0 U of units 0-3, q1 of units 4-7)
+ *   q2/q3  U and V of units 4-7 (a merge: q2 V of units 0-3, q3 of units 4-7)
  *   q10, q7  the halves s0 | s1 << 10 of sample << 6 words, units 0-3 and 4-7
  *   q8, q9   s1's top bits in bits 16..19      q11, q13  the unit words; d24, d25 fifth bytes
  *   q14  0x0000ffff   q15  0x000f0000          d8-d12  index vectors   d16-d20  output
- *   r0 src, r1 dst, r2 width, r3 rows, r4 src_skip, r5 dst_skip, r12 samples left in the
- *   row
+ *   r0 src (src_u), r1 dst (src_v), r2 width (dst), r3 rows (width), r4 src_skip,
+ *   r5 dst_skip, r12 samples left in the row
  * An instruction that modifies a register in place does so to one written whole earlier in
  * the pass (or to the first register of a load's list), and the output registers are none
  * of the loaded ones: nothing then waits on the pass before, in the cores or in llvm-mca's
@@ -154,5 +158,17 @@ endfunc \name
 
         words_kernel convert16msbto10_neon, msb
         words_kernel convert16lsbto10_neon, lsb
+
+function convert16lsbto10_merge_neon
+        words_entry
+1:      vld1.16         {d0-d3}, [r0]!          /* U of units 0-3 and 4-7 */
+        vld1.16         {d4-d7}, [r1]!          /* V */
+        unit_words      lsb, q0, q2, q1, q3
+        store_words     r2
+        subs            r3, r3, #32
+        bgt             1b
+        vpop            {d8-d15}
+        bx              lr
+endfunc convert16lsbto10_merge_neon
 
         .section .note.GNU-stack, "", %progbits
