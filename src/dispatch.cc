@@ -39,7 +39,7 @@ const KernelSet kPortable = {
 // ones until its own are in, and so does 32-bit ARM for an operation without its kernel.
 #if defined(__arm__)
 #define QUENDRAL_NEON_PACKING                                                         \
-  convert16msbto10_neon, convert16lsbto10_neon, convert8to10_c,                       \
+  convert16msbto10_neon, convert16lsbto10_neon, convert8to10_neon,                    \
       convert16lsbto10_merge_neon, convert8to10_merge_c
 #else
 #define QUENDRAL_NEON_PACKING QUENDRAL_PORTABLE_PACKING

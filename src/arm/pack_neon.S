@@ -8,6 +8,8 @@
  *     words holding sample << 6 (P010, P210): the top ten bits of each word
  * void convert16lsbto10_neon(same parameters);
  *     words holding the sample (I010 and I210 luma): the low ten bits of each word
+ * void convert8to10_neon(same parameters);
+ *     bytes (NV12, NV16 and 8-bit luma): each byte x 4
  * void convert16lsbto10_merge_neon(const uint8_t *src_u, const uint8_t *src_v, uint8_t *dst,
  *                                  int width);
  *     a U row and a V row of width / 2 samples each into one packed chroma row, U first
@@ -37,6 +39,12 @@
  * bytes (the odd bytes) to d24 and d25 between them: every eight output bytes then lie
  * within three or four consecutive registers, one VTBL each.
  *
+ * Eight-bit sources. VLD4.8 splits the group's 32 bytes into four byte planes c0..c3 (c_j
+ * holding sample j of each of the eight units). A unit's bytes are then c0 << 2,
+ * c0 >> 6 | c1 << 4, c1 >> 4 | c2 << 6, c2 >> 2 and c3 (the two zero bits of each sample x 4
+ * fall in place), five byte planes b0..b4 that a VTBL of b0-b3 and a VTBX of b4 interleave
+ * into the output.
+ *
  * scripts/arm-cycles.sh gives each group loop's cycles on llvm-mca's models of Cortex-A57,
  * Cortex-A9 and Swift.
  *
@@ -48,10 +56,15 @@
  *   q14  0x0000ffff   q15  0x000f0000          d8-d12  index vectors   d16-d20  output
  *   r0 src (src_u), r1 dst (src_v), r2 width (dst), r3 rows (width), r4 src_skip,
  *   r5 dst_skip, r12 samples left in the row
+ *
  * An instruction that modifies a register in place does so to one written whole earlier in
  * the pass (or to the first register of a load's list), and the output registers are none
  * of the loaded ones: nothing then waits on the pass before, in the cores or in llvm-mca's
  * models of them.
+ *
+ * Registers of the eight-bit kernels:
+ *   d0-d3  the planes c0..c3    d16-d19  b0..b3 (b4 is c3)    d4-d7, d30  output
+ *   d20-d24  VTBL index vectors    d25-d29  VTBX index vectors
  */
 #include "arm/asm.h"
 
@@ -170,5 +183,76 @@ function convert16lsbto10_merge_neon
         vpop            {d8-d15}
         bx              lr
 endfunc convert16lsbto10_merge_neon
+
+/*
+ * Index vectors of the eight-bit kernels, here beside them (in ARM code adr reaches only
+ * 1020 bytes). Output byte 5u + j is byte u of plane b_j: for the VTBL of {b0-b3} (d16-d19)
+ * index 8j + u, out of range for j = 4 (32 + u, which leaves a zero); for the VTBX of b4
+ * (c3 as loaded, d3) index u for j = 4 and 255 for the others, which keeps what the VTBL
+ * put there.
+ */
+        .p2align 3
+pack_planes_table:
+        .byte   0, 8, 16, 24, 32, 1, 9, 17
+        .byte   25, 33, 2, 10, 18, 26, 34, 3
+        .byte   11, 19, 27, 35, 4, 12, 20, 28
+        .byte   36, 5, 13, 21, 29, 37, 6, 14
+        .byte   22, 30, 38, 7, 15, 23, 31, 39
+        .byte   255, 255, 255, 255, 0, 255, 255, 255
+        .byte   255, 1, 255, 255, 255, 255, 2, 255
+        .byte   255, 255, 255, 3, 255, 255, 255, 255
+        .byte   4, 255, 255, 255, 255, 5, 255, 255
+        .byte   255, 255, 6, 255, 255, 255, 255, 7
+
+        .macro  planes_entry
+        adr             r12, pack_planes_table
+        vld1.8          {d20-d23}, [r12]!
+        vld1.8          {d24-d27}, [r12]!
+        vld1.8          {d28-d29}, [r12]
+        .endm
+
+/*
+ * The byte planes b0..b3 of eight units from their planes c0..c3 in d0-d3 (b4 is c3), and
+ * the group's 40 bytes stored at `dst` (moved on).
+ */
+        .macro  store_planes dst
+        vshl.i8         d16, d0, #2             /* b0 = c0 << 2 */
+        vshr.u8         d17, d0, #6             /* b1 = c0 >> 6 | c1 << 4 */
+        vshr.u8         d18, d1, #4             /* b2 = c1 >> 4 | c2 << 6 */
+        vshr.u8         d19, d2, #2             /* b3 = c2 >> 2 */
+        vsli.8          d17, d1, #4
+        vsli.8          d18, d2, #6
+        vtbl.8          d4, {d16-d19}, d20
+        vtbl.8          d5, {d16-d19}, d21
+        vtbl.8          d6, {d16-d19}, d22
+        vtbl.8          d7, {d16-d19}, d23
+        vtbl.8          d30, {d16-d19}, d24
+        vtbx.8          d4, {d3}, d25
+        vtbx.8          d5, {d3}, d26
+        vtbx.8          d6, {d3}, d27
+        vtbx.8          d7, {d3}, d28
+        vtbx.8          d30, {d3}, d29
+        vst1.8          {d4-d7}, [\dst]!
+        vst1.8          {d30}, [\dst]!
+        .endm
+
+function convert8to10_neon
+        push            {r4, r5}
+        .save           {r4, r5}
+        ldr             r4, [sp, #8]
+        ldr             r5, [sp, #12]
+        planes_entry
+1:      mov             r12, r2
+2:      vld4.8          {d0-d3}, [r0]!
+        store_planes    r1
+        subs            r12, r12, #32
+        bgt             2b
+        add             r0, r0, r4
+        add             r1, r1, r5
+        subs            r3, r3, #1
+        bgt             1b
+        pop             {r4, r5}
+        bx              lr
+endfunc convert8to10_neon
 
         .section .note.GNU-stack, "", %progbits
