@@ -36,11 +36,11 @@ const KernelSet kPortable = {
 // AArch64's STNP beats the ordinary stores of the kernels for frames larger than the
 // caches has not been measured on devices.
 // The NEON packing kernels are written for 32-bit ARM so far; AArch64 runs the portable
-// ones until its own are in, and so does 32-bit ARM for an operation without its kernel.
+// ones until its own are in.
 #if defined(__arm__)
 #define QUENDRAL_NEON_PACKING                                                         \
   convert16msbto10_neon, convert16lsbto10_neon, convert8to10_neon,                    \
-      convert16lsbto10_merge_neon, convert8to10_merge_c
+      convert16lsbto10_merge_neon, convert8to10_merge_neon
 #else
 #define QUENDRAL_NEON_PACKING QUENDRAL_PORTABLE_PACKING
 #endif

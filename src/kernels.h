@@ -73,6 +73,7 @@ convert_rows_kernel convert16msbto10_neon;
 convert_rows_kernel convert16lsbto10_neon;
 convert_rows_kernel convert8to10_neon;
 merge_row_kernel convert16lsbto10_merge_neon;
+merge_row_kernel convert8to10_merge_neon;
 #endif
 
 #if defined(__x86_64__)

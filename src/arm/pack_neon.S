@@ -12,6 +12,7 @@
  *     bytes (NV12, NV16 and 8-bit luma): each byte x 4
  * void convert16lsbto10_merge_neon(const uint8_t *src_u, const uint8_t *src_v, uint8_t *dst,
  *                                  int width);
+ * void convert8to10_merge_neon(same parameters);
  *     a U row and a V row of width / 2 samples each into one packed chroma row, U first
  *
  * `width` counts the packed row's samples, a positive multiple of 32; `rows` is at least 1.
@@ -44,6 +45,8 @@
  * c0 >> 6 | c1 << 4, c1 >> 4 | c2 << 6, c2 >> 2 and c3 (the two zero bits of each sample x 4
  * fall in place), five byte planes b0..b4 that a VTBL of b0-b3 and a VTBX of b4 interleave
  * into the output.
+ * A merge's planes are the even and the odd bytes of its U row (c0, c2) and of its V row
+ * (c1, c3), which VLD2.8 splits.
  *
  * scripts/arm-cycles.sh gives each group loop's cycles on llvm-mca's models of Cortex-A57,
  * Cortex-A9 and Swift.
@@ -254,5 +257,16 @@ function convert8to10_neon
         pop             {r4, r5}
         bx              lr
 endfunc convert8to10_neon
+
+/* U samples 2i and 2i + 1 are c0 and c2 of unit i, V's c1 and c3. */
+function convert8to10_merge_neon
+        planes_entry
+1:      vld2.8          {d0, d2}, [r0]!
+        vld2.8          {d1, d3}, [r1]!
+        store_planes    r2
+        subs            r3, r3, #32
+        bgt             1b
+        bx              lr
+endfunc convert8to10_merge_neon
 
         .section .note.GNU-stack, "", %progbits
