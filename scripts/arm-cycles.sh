@@ -8,7 +8,8 @@
 # The group loop of a kernel is found in the library's disassembly: from the function's
 # symbol to its first backward branch (the row loop closes after it). Samples per pass are
 # the bytes the loop stores (a split kernel's to its U and V rows together), over 2 per
-# sample for sixteen-bit output and 1 for eight-bit.
+# sample for sixteen-bit output and 1 for eight-bit; a packing kernel (convert...to10...)
+# stores 40 bytes for every 32 samples.
 # Steady state: (cycles of 2N passes - cycles of N passes) / N, which leaves out the
 # pipeline's filling and draining.
 #
@@ -32,7 +33,8 @@ build=1
 [ "${1:-}" != --no-build ] || build=0
 
 # Budgets, cycles per 32 samples, by preset, kernel and model ("-": none): the
-# kernels, which every call on buffers that do not overlap runs. On AArch64 the Cortex-A57
+# kernels, which every call on buffers that do not overlap runs; the packing kernels'
+# are those of the packing issue. On AArch64 the Cortex-A57
 # budgets are the cycles of the pair loops before they were ordered for in-order cores.
 budget() {
   case "$1 $2 $3" in
@@ -48,6 +50,12 @@ budget() {
     "armv7 convert10to8_neon swift") echo 28 ;;
     "armv7 convert10to8_split_neon cortex-a57") echo 9.5 ;;
     "armv7 convert10to8_split_neon cortex-a9") echo 18 ;;
+    "armv7 convert16msbto10_neon cortex-a57" | "armv7 convert16lsbto10_neon cortex-a57" | \
+      "armv7 convert16lsbto10_merge_neon cortex-a57" | "armv7 convert8to10_neon cortex-a57" | \
+      "armv7 convert8to10_merge_neon cortex-a57") echo 14 ;;
+    "armv7 convert16msbto10_neon cortex-a9" | "armv7 convert16lsbto10_neon cortex-a9" | \
+      "armv7 convert16lsbto10_merge_neon cortex-a9" | "armv7 convert8to10_neon cortex-a9" | \
+      "armv7 convert8to10_merge_neon cortex-a9") echo 24 ;;
     "arm64 convert10to16_neon cortex-a55") echo 17.5 ;;
     "arm64 convert10to16_neon cortex-a57") echo 16.5 ;;
     "arm64 convert10to16lsb_neon cortex-a55") echo 16 ;;
@@ -165,11 +173,15 @@ for preset in armv7 arm64; do
   for model in "${models[@]}"; do header+=" $model |"; rule+=" ---: |"; done
   echo "$header"
   echo "$rule"
-  for kernel in $("$tools-nm" "$library" | awk '$3 ~ /^convert10to[0-9a-z_]*_neon$/ { print $3 }' | sort); do
+  for kernel in $("$tools-nm" "$library" | awk '$3 ~ /^convert(10to[0-9a-z_]*|[0-9a-z]*to10[a-z_]*)_neon$/ { print $3 }' | sort); do
     group_loop "$library" "$kernel" "$tools-objdump" >"$work/loop.s"
     stored=$(awk '/^#stored/ { print $2 }' "$work/loop.s")
     instructions=$(grep -c $'^\t' "$work/loop.s")
-    case $kernel in convert10to16*) samples=$((stored / 2)) ;; *) samples=$stored ;; esac
+    case $kernel in
+      convert*to10*) samples=$((stored * 32 / 40)) ;;
+      convert10to16*) samples=$((stored / 2)) ;;
+      *) samples=$stored ;;
+    esac
     row="| \`$kernel\` | $instructions instructions, $samples samples |"
     for model in "${models[@]}"; do
       once=$(mca_cycles $triple "$model" $passes "$work/loop.s")

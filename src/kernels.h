@@ -68,6 +68,12 @@ convert_rows_kernel convert10to8_neon;
 convert_rows_kernel convert10to16lsb_neon;
 split_row_kernel convert10to16lsb_split_neon;
 split_row_kernel convert10to8_split_neon;
+// The packing kernels (src/arm/pack_neon.S, src/aarch64/pack_neon.S).
+convert_rows_kernel convert16msbto10_neon;
+convert_rows_kernel convert16lsbto10_neon;
+convert_rows_kernel convert8to10_neon;
+merge_row_kernel convert16lsbto10_merge_neon;
+merge_row_kernel convert8to10_merge_neon;
 #endif
 
 #if defined(__x86_64__)
