@@ -315,7 +315,9 @@ struct ModelImage {
   int planes() const { return format.planar ? 3 : 2; }
 };
 
-uint64_t magnitude(int64_t v) { return v < 0 ? 0 - static_cast<uint64_t>(v) : uint64_t(v); }
+uint64_t magnitude(int64_t v) {
+  return v < 0 ? static_cast<uint64_t>(-(v + 1)) + 1 : static_cast<uint64_t>(v);
+}
 
 ModelImage model_image(int format, int width, int height, const StrideRule* rules) {
   ModelImage m;
@@ -362,12 +364,12 @@ void place_planes(const ApiCall& a, ModelImage* src, ModelImage* dst) {
   for (size_t i = 0; i < order.size(); ++i) {
     ModelPlane& plane = *order[i];
     const uint8_t g = a.placement[i];
-    const int64_t below = plane.span_fits && plane.stride < 0
-                              ? (plane.rows - 1) * -plane.stride : 0;
-    const int64_t length = plane.span_fits
-                               ? (plane.rows - 1) * static_cast<int64_t>(magnitude(plane.stride)) +
-                                     plane.row_bytes
-                               : plane.row_bytes;
+    // From the first row's start to the last row's (a plane of one row may have any stride).
+    const int64_t between = plane.span_fits && plane.rows > 1
+                                ? (plane.rows - 1) * static_cast<int64_t>(magnitude(plane.stride))
+                                : 0;
+    const int64_t below = plane.stride < 0 ? between : 0;
+    const int64_t length = between + plane.row_bytes;
     switch (a.arrangement) {
       case Arrangement::kApart:
       case Arrangement::kApart2:

@@ -266,7 +266,7 @@ std::optional<std::vector<uint8_t>> encode_api_header(const ApiCall& a) {
     if (!found) return std::nullopt;
   }
   const unsigned unknown = a.flags & ~3u;
-  if ((unknown & (unknown - 1)) != 0) return std::nullopt;
+  if (unknown != 0 && (unknown & (unknown - 1)) != 0) return std::nullopt;
   b[9] = static_cast<uint8_t>(a.flags & 3u);
   if (unknown != 0) b[9] = static_cast<uint8_t>(b[9] | 4 | (__builtin_ctz(unknown) - 2) << 3);
   switch (a.null_kind) {
