@@ -140,10 +140,9 @@ const std::vector<BufferSet>& buffer_sets(const FrameSize& f) {
     // The operation touching least per frame is memcpy of the 8-bit output: dst_bytes.
     const size_t count = f.fits_in_cache ? 1 : (kColdCycleBytes + dst_bytes - 1) / dst_bytes;
     for (size_t i = 0; i < count; ++i) {
-      sets.push_back({std::make_unique<Buffer>(src_bytes, i + 1),
-                      std::make_unique<Buffer>(dst_bytes, 0),
-                      std::make_unique<Buffer>(dst_bytes, 0),
-                      std::make_unique<Buffer>(dst_bytes, 0)});
+      sets.push_back(
+          {std::make_unique<Buffer>(src_bytes, i + 1), std::make_unique<Buffer>(dst_bytes, 0),
+           std::make_unique<Buffer>(dst_bytes, 0), std::make_unique<Buffer>(dst_bytes, 0)});
     }
   }
   return sets;
@@ -303,8 +302,8 @@ struct Job {
   // Reads the output back right after the call (one thread): what a consumer pays for it.
   std::function<void(const BufferSet& b)> read_back;
 };
-std::map<std::string, Job> jobs;       // by benchmark name
-std::vector<std::string> job_order;    // in registration order
+std::map<std::string, Job> jobs;     // by benchmark name
+std::vector<std::string> job_order;  // in registration order
 
 void bench_job(benchmark::State& state, const Job* job) {
   const FrameSize& f = *job->frame;
@@ -328,8 +327,8 @@ void bench_job(benchmark::State& state, const Job* job) {
     }
     state.SetIterationTime(seconds_since(start));
   }
-  state.SetBytesProcessed(
-      static_cast<int64_t>(job->bytes * frames_per_iteration * static_cast<double>(state.iterations())));
+  state.SetBytesProcessed(static_cast<int64_t>(job->bytes * frames_per_iteration *
+                                               static_cast<double>(state.iterations())));
 }
 
 void add_job(const std::string& name, Job job) {
@@ -374,11 +373,16 @@ double output_bytes(quendral_format format, const FrameSize& f) {
 
 const char* api_format_name(quendral_format format) {
   switch (format) {
-    case QUENDRAL_P010: return "P010";
-    case QUENDRAL_I010: return "I010";
-    case QUENDRAL_NV12: return "NV12";
-    case QUENDRAL_I420: return "I420";
-    default: return "?";
+    case QUENDRAL_P010:
+      return "P010";
+    case QUENDRAL_I010:
+      return "I010";
+    case QUENDRAL_NV12:
+      return "NV12";
+    case QUENDRAL_I420:
+      return "I420";
+    default:
+      return "?";
   }
 }
 
@@ -437,22 +441,23 @@ JobFn two_pass_job(quendral_format format, const FrameSize* f) {
       quendralxxx(b.src->data(), scratch, w, h, packed_stride, 2 * w, rows.part);
       const uint16_t* y = reinterpret_cast<const uint16_t*>(scratch);
       if (luma_end > rows.first) {
-        libyuv::ConvertToLSBPlane_16(y + size_t{1} * rows.first * w, w,
-                                     reinterpret_cast<uint16_t*>(out.data[0]) + size_t{1} * rows.first * w,
-                                     w, w, luma_end - rows.first, 10);
+        libyuv::ConvertToLSBPlane_16(
+            y + size_t{1} * rows.first * w, w,
+            reinterpret_cast<uint16_t*>(out.data[0]) + size_t{1} * rows.first * w, w, w,
+            luma_end - rows.first, 10);
       }
       if (chroma_rows > 0) {
         const uint16_t* uv = y + size_t{1} * (h + chroma_first) * w;
-        libyuv::SplitUVPlane_16(uv, w,
-                                reinterpret_cast<uint16_t*>(out.data[1]) + size_t{1} * chroma_first * cw, cw,
-                                reinterpret_cast<uint16_t*>(out.data[2]) + size_t{1} * chroma_first * cw, cw,
-                                cw, chroma_rows, 10);
+        libyuv::SplitUVPlane_16(
+            uv, w, reinterpret_cast<uint16_t*>(out.data[1]) + size_t{1} * chroma_first * cw, cw,
+            reinterpret_cast<uint16_t*>(out.data[2]) + size_t{1} * chroma_first * cw, cw, cw,
+            chroma_rows, 10);
       }
     } else {
       quendralxxx7402(b.src->data(), scratch, w, h, packed_stride, w, rows.part);
       if (slices == 1) {
-        libyuv::NV12ToI420(scratch, w, scratch + size_t{1} * h * w, w, out.data[0], w,
-                           out.data[1], cw, out.data[2], cw, w, h);
+        libyuv::NV12ToI420(scratch, w, scratch + size_t{1} * h * w, w, out.data[0], w, out.data[1],
+                           cw, out.data[2], cw, w, h);
         return;
       }
       if (luma_end > rows.first) {
@@ -555,9 +560,9 @@ JobFn drop_in_job(bool to16, const FrameSize* f, int store, int padding, int off
     const quendral::Geometry g =
         quendral::compute_geometry(f->width, f->height, src_stride(*f), stride, part, sample_bytes);
     const quendral::PlaneJob job = quendral::plane_job(b.src->data(), dst, g);
-    quendral::convert_planes(quendral::active_kernels(),
-                             store == 1 ? quendral::Stores::kStreaming : quendral::Stores::kOrdinary,
-                             &job, 1);
+    quendral::convert_planes(
+        quendral::active_kernels(),
+        store == 1 ? quendral::Stores::kStreaming : quendral::Stores::kOrdinary, &job, 1);
   };
 }
 
@@ -615,16 +620,16 @@ void register_api_cases() {
   for (const StoreLayout& l : kLayouts) {
     for (const quendral_format format : {QUENDRAL_P010, QUENDRAL_NV12}) {
       for (int store = 0; store < 3; ++store) {
-        const std::string tail = std::string(l.name) + "/" + api_format_name(format) + "/" +
-                                 kStoreNames[store];
+        const std::string tail =
+            std::string(l.name) + "/" + api_format_name(format) + "/" + kStoreNames[store];
         const double bytes = output_bytes(format, *l.frame);
         add_job("stores/api/" + tail,
-                {l.frame, 1, bytes, api_job(format, l.frame, kStoreFlags[store], l.padding, l.offset),
-                 nullptr});
-        add_job("stores/drop_in/" + tail,
                 {l.frame, 1, bytes,
-                 drop_in_job(format == QUENDRAL_P010, l.frame, store, l.padding, l.offset),
-                 nullptr});
+                 api_job(format, l.frame, kStoreFlags[store], l.padding, l.offset), nullptr});
+        add_job(
+            "stores/drop_in/" + tail,
+            {l.frame, 1, bytes,
+             drop_in_job(format == QUENDRAL_P010, l.frame, store, l.padding, l.offset), nullptr});
         if (l.padding == 0) {
           add_job("stores/read_back/" + tail,
                   {l.frame, 1, bytes, api_job(format, l.frame, kStoreFlags[store]),
@@ -710,13 +715,16 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   // One line per case: the median repetition, memcpy's beside it, and the ratios.
   void print_summary() const {
     std::map<std::string, double> memcpy_speed, portable_speed, on_a_line_speed;
+    bool ran = false;
     for (const auto& [name, speeds] : speeds_) {
       if (cases.count(name) == 0) continue;  // a libquendral case: print_api_summary's
       const Case& c = cases.at(name);
       if (c.set == "memcpy") memcpy_speed[c.key()] = median(speeds);
       if (c.set == "portable") portable_speed[c.key()] = median(speeds);
       if (c.dst.empty()) on_a_line_speed[c.on_a_line()] = median(speeds);
+      ran = true;
     }
+    if (!ran) return;  // filtered out
     printf(
         "\nGB/s of output (median of the repetitions). x memcpy: over memcpy of the same bytes "
         "on as\nmany threads, in the same run; x portable: over the portable kernels; x on a "
@@ -763,7 +771,6 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   std::map<std::string, std::vector<double>> speeds_;
 };
 
-
 // "x.xx" for a ratio of two speeds, "-" where either case did not run.
 std::string ratio(double a, double b) {
   if (a <= 0 || b <= 0) return "-";
@@ -779,51 +786,63 @@ std::string ms_per_frame(double bytes, double speed) {
 // The tables that docs/performance.md quotes, from the medians of this run.
 void print_api_summary(const SummaryReporter& r) {
   auto speed = [&](const std::string& name) { return r.median_speed(name); };
-  printf(
-      "\nlibquendral, NV12_10LE40 into each 4:2:0 format through quendral_convert (four threads:\n"
-      "slices 0 to 3 of 4), GB/s of output, medians; ratios of cases of this run. I010 writes\n"
-      "the bytes P010 does, I420 those of NV12; memcpy16 and memcpy8 copy as many bytes.\n");
-  printf("%-10s %-9s %6s %6s %9s %6s %6s %9s %8s %11s %7s %11s\n", "frame", "threads", "P010",
-         "I010", "I010/P010", "NV12", "I420", "I420/NV12", "memcpy16", "I010/memcpy", "memcpy8",
-         "I420/memcpy");
-  for (const char* frame : {"3840x2160", "1920x1080", "256x64"}) {
-    for (const int threads : {1, 4}) {
-      const FrameSize& f = frame_named(frame);
-      auto get = [&](const char* what) { return speed(formats_name(f, threads, what)); };
-      const double p010 = get("P010"), i010 = get("I010"), nv12 = get("NV12"), i420 = get("I420");
-      const double m16 = get("memcpy16"), m8 = get("memcpy8");
-      if (p010 <= 0 && i010 <= 0) continue;
-      printf("%-10s %-9s %6s %6s %9s %6s %6s %9s %8s %11s %7s %11s\n", frame,
-             threads_name(threads), gbps(p010).c_str(), gbps(i010).c_str(),
-             ratio(i010, p010).c_str(), gbps(nv12).c_str(), gbps(i420).c_str(),
-             ratio(i420, nv12).c_str(), gbps(m16).c_str(), ratio(i010, m16).c_str(),
-             gbps(m8).c_str(), ratio(i420, m8).c_str());
+  auto any_ran = [&](const std::string& prefix) {
+    for (const std::string& name : job_order) {
+      if (name.compare(0, prefix.size(), prefix) == 0 && speed(name) > 0) return true;
+    }
+    return false;
+  };
+  if (any_ran("formats/")) {
+    printf(
+        "\nlibquendral, NV12_10LE40 into each 4:2:0 format through quendral_convert (four "
+        "threads:\n"
+        "slices 0 to 3 of 4), GB/s of output, medians; ratios of cases of this run. I010 writes\n"
+        "the bytes P010 does, I420 those of NV12; memcpy16 and memcpy8 copy as many bytes.\n");
+    printf("%-10s %-9s %6s %6s %9s %6s %6s %9s %8s %11s %7s %11s\n", "frame", "threads", "P010",
+           "I010", "I010/P010", "NV12", "I420", "I420/NV12", "memcpy16", "I010/memcpy", "memcpy8",
+           "I420/memcpy");
+    for (const char* frame : {"3840x2160", "1920x1080", "256x64"}) {
+      for (const int threads : {1, 4}) {
+        const FrameSize& f = frame_named(frame);
+        auto get = [&](const char* what) { return speed(formats_name(f, threads, what)); };
+        const double p010 = get("P010"), i010 = get("I010"), nv12 = get("NV12"), i420 = get("I420");
+        const double m16 = get("memcpy16"), m8 = get("memcpy8");
+        if (p010 <= 0 && i010 <= 0) continue;
+        printf("%-10s %-9s %6s %6s %9s %6s %6s %9s %8s %11s %7s %11s\n", frame,
+               threads_name(threads), gbps(p010).c_str(), gbps(i010).c_str(),
+               ratio(i010, p010).c_str(), gbps(nv12).c_str(), gbps(i420).c_str(),
+               ratio(i420, nv12).c_str(), gbps(m16).c_str(), ratio(i010, m16).c_str(),
+               gbps(m8).c_str(), ratio(i420, m8).c_str());
+      }
     }
   }
 
-  printf(
-      "\n3840x2160 into I010 (GStreamer's I420_10LE) and I420: ms per frame, medians, and\n"
-      "libquendral's speed over the others': the two-pass route (the drop-in into P010 or NV12,\n"
-      "then libyuv), GStreamer's gst_video_converter_frame with dither none.\n");
-  printf("%-6s %-9s %11s %9s %8s %9s %8s\n", "output", "threads", "libquendral", "two-pass",
-         "x 2-pass", "GStreamer", "x GStr.");
-  const FrameSize& uhd = frame_named("3840x2160");
-  for (const quendral_format format : {QUENDRAL_I010, QUENDRAL_I420}) {
-    for (const int threads : {1, 4}) {
-      const std::string name = api_format_name(format);
-      const std::string routes = std::string("routes/3840x2160/") + threads_name(threads) + "/";
-      const double ours = speed(formats_name(uhd, threads, name));
-      const double two_pass = speed(routes + "two_pass_" + name);
-      const double gst = speed(routes + "gstreamer_" + name);
-      const double bytes = output_bytes(format, uhd);
-      if (ours <= 0) continue;
-      printf("%-6s %-9s %11s %9s %8s %9s %8s\n", name.c_str(), threads_name(threads),
-             ms_per_frame(bytes, ours).c_str(), ms_per_frame(bytes, two_pass).c_str(),
-             ratio(ours, two_pass).c_str(), ms_per_frame(bytes, gst).c_str(),
-             ratio(ours, gst).c_str());
+  if (any_ran("routes/")) {
+    printf(
+        "\n3840x2160 into I010 (GStreamer's I420_10LE) and I420: ms per frame, medians, and\n"
+        "libquendral's speed over the others': the two-pass route (the drop-in into P010 or NV12,\n"
+        "then libyuv), GStreamer's gst_video_converter_frame with dither none.\n");
+    printf("%-6s %-9s %11s %9s %8s %9s %8s\n", "output", "threads", "libquendral", "two-pass",
+           "x 2-pass", "GStreamer", "x GStr.");
+    const FrameSize& uhd = frame_named("3840x2160");
+    for (const quendral_format format : {QUENDRAL_I010, QUENDRAL_I420}) {
+      for (const int threads : {1, 4}) {
+        const std::string name = api_format_name(format);
+        const std::string routes = std::string("routes/3840x2160/") + threads_name(threads) + "/";
+        const double ours = speed(formats_name(uhd, threads, name));
+        const double two_pass = speed(routes + "two_pass_" + name);
+        const double gst = speed(routes + "gstreamer_" + name);
+        const double bytes = output_bytes(format, uhd);
+        if (ours <= 0) continue;
+        printf("%-6s %-9s %11s %9s %8s %9s %8s\n", name.c_str(), threads_name(threads),
+               ms_per_frame(bytes, ours).c_str(), ms_per_frame(bytes, two_pass).c_str(),
+               ratio(ours, two_pass).c_str(), ms_per_frame(bytes, gst).c_str(),
+               ratio(ours, gst).c_str());
+      }
     }
   }
 
+  if (!any_ran("stores/")) return;
   printf(
       "\nStores, one thread: the library's choice, streaming (QUENDRAL_STREAM) and ordinary\n"
       "stores (QUENDRAL_NO_STREAM; the drop-in: the same walker with either forced), GB/s of\n"
@@ -840,9 +859,9 @@ void print_api_summary(const SummaryReporter& r) {
                            api_format_name(format) + "/" + kStoreNames[store]);
         }
         if (v[0] <= 0 && v[1] <= 0) continue;
-        printf("%-9s %-22s %-5s %7s %7s %9s %14s %14s\n", entry, layout,
-               api_format_name(format), gbps(v[0]).c_str(), gbps(v[1]).c_str(),
-               gbps(v[2]).c_str(), ratio(v[0], v[2]).c_str(), ratio(v[1], v[2]).c_str());
+        printf("%-9s %-22s %-5s %7s %7s %9s %14s %14s\n", entry, layout, api_format_name(format),
+               gbps(v[0]).c_str(), gbps(v[1]).c_str(), gbps(v[2]).c_str(),
+               ratio(v[0], v[2]).c_str(), ratio(v[1], v[2]).c_str());
       }
     }
   }

@@ -258,7 +258,6 @@ void check_call(const ResolvedCall& rc, const uint8_t* payload, size_t payload_s
   }
 }
 
-
 // ---- quendral_convert ------------------------------------------------------------------
 //
 // A model of its own: the formats' planes, rows and values as the header describes them,
@@ -273,34 +272,48 @@ struct ModelFormat {
 ModelFormat model_format(int format) {
   using F = ModelFormat;
   switch (format) {
-    case QUENDRAL_NV12_10LE40: return {true, F::kPacked, false, false};
-    case QUENDRAL_NV16_10LE40: return {true, F::kPacked, false, true};
-    case QUENDRAL_P010: return {true, F::k16Msb, false, false};
-    case QUENDRAL_P210: return {true, F::k16Msb, false, true};
-    case QUENDRAL_I010: return {true, F::k16Lsb, true, false};
-    case QUENDRAL_I210: return {true, F::k16Lsb, true, true};
-    case QUENDRAL_NV12: return {true, F::k8, false, false};
-    case QUENDRAL_NV16: return {true, F::k8, false, true};
-    case QUENDRAL_I420: return {true, F::k8, true, false};
-    case QUENDRAL_I422: return {true, F::k8, true, true};
-    default: return {false, F::k8, true, false};  // laid out as I420, for the arena only
+    case QUENDRAL_NV12_10LE40:
+      return {true, F::kPacked, false, false};
+    case QUENDRAL_NV16_10LE40:
+      return {true, F::kPacked, false, true};
+    case QUENDRAL_P010:
+      return {true, F::k16Msb, false, false};
+    case QUENDRAL_P210:
+      return {true, F::k16Msb, false, true};
+    case QUENDRAL_I010:
+      return {true, F::k16Lsb, true, false};
+    case QUENDRAL_I210:
+      return {true, F::k16Lsb, true, true};
+    case QUENDRAL_NV12:
+      return {true, F::k8, false, false};
+    case QUENDRAL_NV16:
+      return {true, F::k8, false, true};
+    case QUENDRAL_I420:
+      return {true, F::k8, true, false};
+    case QUENDRAL_I422:
+      return {true, F::k8, true, true};
+    default:
+      return {false, F::k8, true, false};  // laid out as I420, for the arena only
   }
 }
 
 int64_t model_row_bytes(ModelFormat::Depth depth, int64_t samples) {
   switch (depth) {
-    case ModelFormat::kPacked: return (10 * samples + 7) / 8;
+    case ModelFormat::kPacked:
+      return (10 * samples + 7) / 8;
     case ModelFormat::k16Msb:
-    case ModelFormat::k16Lsb: return 2 * samples;
-    case ModelFormat::k8: break;
+    case ModelFormat::k16Lsb:
+      return 2 * samples;
+    case ModelFormat::k8:
+      break;
   }
   return samples;
 }
 
 // One plane of one image, with its span in the arena (offsets from the arena's origin).
 struct ModelPlane {
-  bool used = false;   // the format has it
-  bool null = false;   // its pointer is NULL
+  bool used = false;  // the format has it
+  bool null = false;  // its pointer is NULL
   int64_t rows = 0, samples = 0, row_bytes = 0;
   int64_t stride = 0;
   bool span_fits = true;  // (rows - 1) |stride| + row bytes within ptrdiff_t
@@ -356,8 +369,8 @@ void slice_rows_of(int64_t rows, int slice, int slices, int64_t* first, int64_t*
 // as they were), or only row 0 of a plane whose span does not fit.
 void place_planes(const ApiCall& a, ModelImage* src, ModelImage* dst) {
   std::vector<ModelPlane*> order;
-  for (ModelImage* image : a.dst_first ? std::vector<ModelImage*>{dst, src}
-                                       : std::vector<ModelImage*>{src, dst}) {
+  for (ModelImage* image :
+       a.dst_first ? std::vector<ModelImage*>{dst, src} : std::vector<ModelImage*>{src, dst}) {
     for (int p = 0; p < image->planes(); ++p) order.push_back(&image->plane[p]);
   }
   int64_t previous_begin = 0, previous_end = 0;
@@ -494,22 +507,32 @@ void model_convert(uint8_t* origin, const ModelImage& src, const ModelImage& dst
 }
 
 const char* format_name(int format) {
-  static const char* const kNames[] = {"none(0)", "NV12_10LE40", "NV16_10LE40", "P010", "P210",
-                                       "I010", "I210", "NV12", "NV16", "I420", "I422"};
+  static const char* const kNames[] = {"none(0)", "NV12_10LE40", "NV16_10LE40", "P010",
+                                       "P210",    "I010",        "I210",        "NV12",
+                                       "NV16",    "I420",        "I422"};
   return format >= 0 && format <= 10 ? kNames[format] : "none";
 }
 
 const char* status_name(int status) {
   switch (status) {
-    case QUENDRAL_OK: return "OK";
-    case QUENDRAL_ERROR_NULL: return "ERROR_NULL";
-    case QUENDRAL_ERROR_SIZE: return "ERROR_SIZE";
-    case QUENDRAL_ERROR_FORMAT: return "ERROR_FORMAT";
-    case QUENDRAL_ERROR_STRIDE: return "ERROR_STRIDE";
-    case QUENDRAL_ERROR_OVERLAP: return "ERROR_OVERLAP";
-    case QUENDRAL_ERROR_SLICE: return "ERROR_SLICE";
-    case QUENDRAL_ERROR_FLAGS: return "ERROR_FLAGS";
-    default: return "not a status";
+    case QUENDRAL_OK:
+      return "OK";
+    case QUENDRAL_ERROR_NULL:
+      return "ERROR_NULL";
+    case QUENDRAL_ERROR_SIZE:
+      return "ERROR_SIZE";
+    case QUENDRAL_ERROR_FORMAT:
+      return "ERROR_FORMAT";
+    case QUENDRAL_ERROR_STRIDE:
+      return "ERROR_STRIDE";
+    case QUENDRAL_ERROR_OVERLAP:
+      return "ERROR_OVERLAP";
+    case QUENDRAL_ERROR_SLICE:
+      return "ERROR_SLICE";
+    case QUENDRAL_ERROR_FLAGS:
+      return "ERROR_FLAGS";
+    default:
+      return "not a status";
   }
 }
 
@@ -517,9 +540,9 @@ std::string describe_api(const ApiCall& a, const ModelImage& src, const ModelIma
   std::ostringstream os;
   os << "quendral_convert(" << format_name(src.format.known ? a.src_format : 0) << "["
      << a.src_format << "] " << src.width << "x" << src.height << " -> "
-     << format_name(dst.format.known ? a.dst_format : 0) << "[" << a.dst_format << "] "
-     << dst.width << "x" << dst.height << ", slice " << a.slice << " of " << a.slices
-     << ", flags 0x" << std::hex << a.flags << std::dec << ")";
+     << format_name(dst.format.known ? a.dst_format : 0) << "[" << a.dst_format << "] " << dst.width
+     << "x" << dst.height << ", slice " << a.slice << " of " << a.slices << ", flags 0x" << std::hex
+     << a.flags << std::dec << ")";
   for (const ModelImage* image : {&src, &dst}) {
     os << (image == &src ? ", src planes" : ", dst planes");
     for (int p = 0; p < image->planes(); ++p) {
@@ -575,8 +598,8 @@ void check_api_input(const uint8_t* data, size_t size, Outcome* outcome) {
   for (const ModelImage* image : {&src, &dst}) {
     for (int p = 0; p < image->planes(); ++p) {
       const ModelPlane& plane = image->plane[p];
-      for (const Range& r : qtest::row_ranges(plane.first_row, plane.touched_rows, plane.stride,
-                                              plane.row_bytes)) {
+      for (const Range& r :
+           qtest::row_ranges(plane.first_row, plane.touched_rows, plane.stride, plane.row_bytes)) {
         touched.push_back({r.begin + plane.origin, r.end + plane.origin});
       }
     }
@@ -596,8 +619,8 @@ void check_api_input(const uint8_t* data, size_t size, Outcome* outcome) {
       const ModelPlane& plane = m.plane[p];
       image.stride[p] = plane.used ? static_cast<ptrdiff_t>(plane.stride)
                                    : static_cast<ptrdiff_t>(api_stride(a.stride[3 * i + p], 1, 1));
-      image.data[p] = plane.null ? nullptr
-                      : plane.used ? arena_at(origin, plane.origin)
+      image.data[p] = plane.null                ? nullptr
+                      : plane.used              ? arena_at(origin, plane.origin)
                       : a.unused_planes_guarded ? guard.origin()
                                                 : nullptr;
     }
@@ -632,10 +655,10 @@ void check_api_input(const uint8_t* data, size_t size, Outcome* outcome) {
     arena.restore(pristine);
     arena.poison_untouched();
     StderrText err;
-    const int status = s < set_count
-                           ? quendral::convert_images(*sets[s], src_image, dst_image, a.slice,
-                                                      a.slices, a.flags)
-                           : quendral_convert(src_image, dst_image, a.slice, a.slices, a.flags);
+    const int status =
+        s < set_count
+            ? quendral::convert_images(*sets[s], src_image, dst_image, a.slice, a.slices, a.flags)
+            : quendral_convert(src_image, dst_image, a.slice, a.slices, a.flags);
     const std::string text = err.stop();
     arena.unpoison();
     ++outcome->calls;

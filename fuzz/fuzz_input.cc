@@ -13,8 +13,7 @@ constexpr int kNonPositiveHeights[8] = {0, -1, -2, -3, -8, -1000, INT_MIN, INT_M
 // The halves and quarters, and values that all mean the whole frame: 0, 7 and up,
 // negative, the ends of the 32-bit range, and a single high bit.
 constexpr int kParts[16] = {0,  1,  2,   3,       4,           5,       6,           7,
-                            -1, -5, 100, INT_MIN, INT_MIN + 1, INT_MAX, INT_MAX - 1,
-                            0x10000};
+                            -1, -5, 100, INT_MIN, INT_MIN + 1, INT_MAX, INT_MAX - 1, 0x10000};
 
 constexpr int kNarrowWidths = 200;
 constexpr int kWideWidths = 1100;
@@ -173,8 +172,8 @@ namespace {
 constexpr int kApiHeights = 16;
 // (slice, slices) pairs that are refused: no slices, a slice below 0 or at slices and
 // beyond, the ends of the int range.
-constexpr int kBadSlices[8][2] = {{0, 0},       {-1, 1},      {1, 1},      {0, -1},
-                                  {INT_MIN, 1}, {0, INT_MIN}, {16, 16},    {INT_MAX, INT_MAX}};
+constexpr int kBadSlices[8][2] = {{0, 0},       {-1, 1},      {1, 1},   {0, -1},
+                                  {INT_MIN, 1}, {0, INT_MIN}, {16, 16}, {INT_MAX, INT_MAX}};
 
 // The unpacked formats of each chroma, in the order byte 2 picks them.
 constexpr int kUnpacked420[4] = {3, 5, 7, 9};   // P010, I010, NV12, I420
@@ -251,7 +250,9 @@ std::optional<std::vector<uint8_t>> encode_api_header(const ApiCall& a) {
     if (!height || (*height & 0x80) == 0) return std::nullopt;
     b[5] = *height;
   }
-  b[6] = a.mismatch == SizeMismatch::kDstWider ? 6 : a.mismatch == SizeMismatch::kDstShorter ? 7 : 0;
+  b[6] = a.mismatch == SizeMismatch::kDstWider     ? 6
+         : a.mismatch == SizeMismatch::kDstShorter ? 7
+                                                   : 0;
   if (a.slices >= 1 && a.slices <= 16 && a.slice >= 0 && a.slice < a.slices) {
     b[7] = static_cast<uint8_t>(a.slices - 1);
     b[8] = static_cast<uint8_t>(a.slice);
@@ -282,8 +283,8 @@ std::optional<std::vector<uint8_t>> encode_api_header(const ApiCall& a) {
     case NullKind::kSrcPlane:
     case NullKind::kDstPlane:
       if (a.null_plane < 0 || a.null_plane > 2) return std::nullopt;
-      b[10] = static_cast<uint8_t>((a.null_kind == NullKind::kSrcPlane ? 12 : 14) |
-                                   a.null_plane << 4);
+      b[10] =
+          static_cast<uint8_t>((a.null_kind == NullKind::kSrcPlane ? 12 : 14) | a.null_plane << 4);
       break;
   }
   for (int p = 0; p < 6; ++p) {

@@ -174,9 +174,9 @@ struct ApiCall {
   int slice, slices;
   unsigned flags;
   NullKind null_kind;
-  int null_plane;          // for kSrcPlane and kDstPlane
-  StrideRule stride[6];    // source planes 0-2, destination planes 0-2
-  uint8_t placement[6];    // in the arena's order
+  int null_plane;        // for kSrcPlane and kDstPlane
+  StrideRule stride[6];  // source planes 0-2, destination planes 0-2
+  uint8_t placement[6];  // in the arena's order
 };
 
 ApiCall decode_api_header(const uint8_t* data, size_t size);

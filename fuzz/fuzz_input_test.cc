@@ -121,10 +121,10 @@ TEST(EncodeHeader, RefusesWhatTheLayoutHasNoCodeFor) {
 bool operator==(const ApiCall& a, const ApiCall& b) {
   bool same = a.flush_high == b.flush_high && a.arrangement == b.arrangement &&
               a.dst_first == b.dst_first && a.unused_planes_guarded == b.unused_planes_guarded &&
-              a.src_format == b.src_format && a.dst_format == b.dst_format &&
-              a.width == b.width && a.height == b.height && a.mismatch == b.mismatch &&
-              a.slice == b.slice && a.slices == b.slices && a.flags == b.flags &&
-              a.null_kind == b.null_kind && a.null_plane == b.null_plane;
+              a.src_format == b.src_format && a.dst_format == b.dst_format && a.width == b.width &&
+              a.height == b.height && a.mismatch == b.mismatch && a.slice == b.slice &&
+              a.slices == b.slices && a.flags == b.flags && a.null_kind == b.null_kind &&
+              a.null_plane == b.null_plane;
   for (int p = 0; p < 6; ++p) {
     same = same && a.stride[p] == b.stride[p] && a.placement[p] == b.placement[p];
   }
@@ -175,8 +175,8 @@ TEST(EncodeApiHeader, EveryEncodableValueDecodesToItself) {
     a.flags = flags;
     calls.push_back(a);
   }
-  for (const NullKind kind : {NullKind::kSrcImage, NullKind::kDstImage, NullKind::kSrcPlane,
-                              NullKind::kDstPlane}) {
+  for (const NullKind kind :
+       {NullKind::kSrcImage, NullKind::kDstImage, NullKind::kSrcPlane, NullKind::kDstPlane}) {
     ApiCall a = base_api_call();
     a.null_kind = kind;
     a.null_plane = kind == NullKind::kSrcPlane || kind == NullKind::kDstPlane ? 2 : 0;
@@ -191,8 +191,8 @@ TEST(EncodeApiHeader, EveryEncodableValueDecodesToItself) {
     ASSERT_EQ(bytes->size(), kApiHeaderBytes);
     EXPECT_TRUE(is_api_input(bytes->data(), bytes->size()));
     EXPECT_TRUE(decode_api_header(bytes->data(), bytes->size()) == a)
-        << "formats " << a.src_format << " " << a.dst_format << ", " << a.width << "x"
-        << a.height << ", slice " << a.slice << " of " << a.slices << ", flags " << a.flags;
+        << "formats " << a.src_format << " " << a.dst_format << ", " << a.width << "x" << a.height
+        << ", slice " << a.slice << " of " << a.slices << ", flags " << a.flags;
   }
 }
 

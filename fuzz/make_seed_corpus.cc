@@ -5,13 +5,12 @@
 #include <stdio.h>
 
 #include <climits>
-
-#include "quendral.h"
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "fuzz_input.h"
+#include "quendral.h"
 
 namespace {
 
@@ -76,10 +75,10 @@ const Seed kSeeds[] = {
     {"streaming-dst-negative", 64, 8, 2, StrideKind::kTight, 0, StrideKind::kNegativeStreaming, 5,
      kSep, 0, false},
     // Streaming asked for: rows without gaps as one run, rows with gaps, a partial group.
-    {"streaming-part-tight", 70, 8, 0x10000, StrideKind::kTight, 0,
-     StrideKind::kTight, 0, kSep, 0, true},
-    {"streaming-part-gaps", 1100, 3, 0x10000, StrideKind::kGap, 7,
-     StrideKind::kGap, 13, kSep, 0, false},
+    {"streaming-part-tight", 70, 8, 0x10000, StrideKind::kTight, 0, StrideKind::kTight, 0, kSep, 0,
+     true},
+    {"streaming-part-gaps", 1100, 3, 0x10000, StrideKind::kGap, 7, StrideKind::kGap, 13, kSep, 0,
+     false},
     // One buffer: refused (16-bit) and in place (8-bit), and overlaps at other addresses.
     {"same-buffer-equal-strides", 64, 8, 0, StrideKind::kTight, 0, StrideKind::kTight, 0,
      Placement::kSame, 0, true},
@@ -89,8 +88,8 @@ const Seed kSeeds[] = {
      Placement::kSame, 0, true},
     {"same-buffer-second-quarter", 96, 8, 4, StrideKind::kTight, 0, StrideKind::kTight, 0,
      Placement::kSame, 0, false},
-    {"same-buffer-streaming", 200, 6, 0x10000, StrideKind::kGap, 9,
-     StrideKind::kTight, 0, Placement::kSame, 0, true},
+    {"same-buffer-streaming", 200, 6, 0x10000, StrideKind::kGap, 9, StrideKind::kTight, 0,
+     Placement::kSame, 0, true},
     {"dst-one-past-src", 96, 2, 0, StrideKind::kTight, 0, StrideKind::kTight, 0, Placement::kOffset,
      1, true},
     {"dst-before-src", 96, 4, 0, StrideKind::kGap, 4, StrideKind::kTight, 0, Placement::kOffset,
@@ -135,8 +134,7 @@ constexpr SizeMismatch kSame = SizeMismatch::kNone;
 
 const ApiSeed kApiSeeds[] = {
     {"api-nv12-10le40-to-p010", 1, 3, 64, 8, 0, 1, 0, kApart, kTight, kNoNull, kSame},
-    {"api-nv12-10le40-to-i010-odd", 1, 5, 33, 7, 0, 1, 0, kApart, StrideKind::kGap, kNoNull,
-     kSame},
+    {"api-nv12-10le40-to-i010-odd", 1, 5, 33, 7, 0, 1, 0, kApart, StrideKind::kGap, kNoNull, kSame},
     {"api-nv12-10le40-to-nv12-1x1", 1, 7, 1, 1, 0, 1, 0, kPacked, kTight, kNoNull, kSame},
     {"api-nv12-10le40-to-i420-slice-3-of-7", 1, 9, 97, 13, 3, 7, 0, kApart,
      StrideKind::kNegativeGap, kNoNull, kSame},
@@ -144,8 +142,8 @@ const ApiSeed kApiSeeds[] = {
      kNoNull, kSame},
     {"api-nv16-10le40-to-i210-no-stream", 2, 6, 1100, 3, 1, 2, QUENDRAL_NO_STREAM, kApart,
      StrideKind::kWideGap, kNoNull, kSame},
-    {"api-nv16-10le40-to-nv16-negative", 2, 8, 45, 9, 0, 1, 0, kApart,
-     StrideKind::kNegativeTight, kNoNull, kSame},
+    {"api-nv16-10le40-to-nv16-negative", 2, 8, 45, 9, 0, 1, 0, kApart, StrideKind::kNegativeTight,
+     kNoNull, kSame},
     {"api-nv16-10le40-to-i422-slice-15-of-16", 2, 10, 130, 16, 15, 16, QUENDRAL_STREAM, kApart,
      kTight, kNoNull, kSame},
     {"api-streaming-strides", 1, 9, 64, 4, 0, 1, QUENDRAL_STREAM, kApart, StrideKind::kStreaming,
