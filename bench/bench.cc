@@ -795,24 +795,25 @@ void print_api_summary(const SummaryReporter& r) {
   if (any_ran("formats/")) {
     printf(
         "\nlibquendral, NV12_10LE40 into each 4:2:0 format through quendral_convert (four "
-        "threads:\n"
-        "slices 0 to 3 of 4), GB/s of output, medians; ratios of cases of this run. I010 writes\n"
-        "the bytes P010 does, I420 those of NV12; memcpy16 and memcpy8 copy as many bytes.\n");
-    printf("%-10s %-9s %6s %6s %9s %6s %6s %9s %8s %11s %7s %11s\n", "frame", "threads", "P010",
-           "I010", "I010/P010", "NV12", "I420", "I420/NV12", "memcpy16", "I010/memcpy", "memcpy8",
-           "I420/memcpy");
-    for (const char* frame : {"3840x2160", "1920x1080", "256x64"}) {
-      for (const int threads : {1, 4}) {
-        const FrameSize& f = frame_named(frame);
-        auto get = [&](const char* what) { return speed(formats_name(f, threads, what)); };
-        const double p010 = get("P010"), i010 = get("I010"), nv12 = get("NV12"), i420 = get("I420");
-        const double m16 = get("memcpy16"), m8 = get("memcpy8");
-        if (p010 <= 0 && i010 <= 0) continue;
-        printf("%-10s %-9s %6s %6s %9s %6s %6s %9s %8s %11s %7s %11s\n", frame,
-               threads_name(threads), gbps(p010).c_str(), gbps(i010).c_str(),
-               ratio(i010, p010).c_str(), gbps(nv12).c_str(), gbps(i420).c_str(),
-               ratio(i420, nv12).c_str(), gbps(m16).c_str(), ratio(i010, m16).c_str(),
-               gbps(m8).c_str(), ratio(i420, m8).c_str());
+        "threads:\nslices 0 to 3 of 4), GB/s of output, medians; ratios of cases of this run. "
+        "I010 writes\nthe bytes P010 does, I420 those of NV12; memcpy copies as many bytes.\n");
+    for (const bool sixteen : {true, false}) {
+      const char* semi = sixteen ? "P010" : "NV12";
+      const char* planar = sixteen ? "I010" : "I420";
+      const char* copy = sixteen ? "memcpy16" : "memcpy8";
+      printf("%-10s %-9s %6s %6s %9s %8s %11s %11s\n", "frame", "threads", semi, planar,
+             (std::string(planar) + "/" + semi).c_str(), copy,
+             (std::string(semi) + "/memcpy").c_str(), (std::string(planar) + "/memcpy").c_str());
+      for (const char* frame : {"3840x2160", "1920x1080", "256x64"}) {
+        for (const int threads : {1, 4}) {
+          const FrameSize& f = frame_named(frame);
+          auto get = [&](const char* what) { return speed(formats_name(f, threads, what)); };
+          const double a = get(semi), b = get(planar), m = get(copy);
+          if (a <= 0 && b <= 0) continue;
+          printf("%-10s %-9s %6s %6s %9s %8s %11s %11s\n", frame, threads_name(threads),
+                 gbps(a).c_str(), gbps(b).c_str(), ratio(b, a).c_str(), gbps(m).c_str(),
+                 ratio(a, m).c_str(), ratio(b, m).c_str());
+        }
       }
     }
   }
