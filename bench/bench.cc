@@ -1,5 +1,14 @@
-// Conversion speed beside memcpy of the same output bytes, for every kernel set the CPU
-// runs, through the same walker and kernel choice as the exported functions.
+// Conversion speed beside memcpy of the same output bytes, in two parts.
+//
+// libquendral (the C API, through libquendral.so): NV12_10LE40 into P010, I010, NV12 and
+// I420 out of cache and in cache, on one thread and as four slices on four; at 4K the
+// routes users take without it (the drop-in, then libyuv; GStreamer's converter); the
+// library's choice of stores against QUENDRAL_STREAM and QUENDRAL_NO_STREAM, through
+// both libraries, and with the output read back right after the call. The summary's
+// tables give the ratios, which docs/performance.md quotes (scripts/bench.sh --tables).
+//
+// The drop-in, for every kernel set the CPU runs, through the same walker and kernel
+// choice as the exported functions:
 //
 // For each function, frame size and thread count, memcpy of the bytes the conversion
 // writes runs first (on as many threads: four quarters on four threads), then each kernel
