@@ -32,6 +32,12 @@ struct Image {
   Plane plane[3];
 };
 
+// |stride|, PTRDIFF_MIN's 2^63 included, without the unsigned wraparound of 0 - stride
+// (which the integer-overflow sanitizers of Android's builds trap).
+uint64_t stride_magnitude(ptrdiff_t stride) {
+  return stride < 0 ? static_cast<uint64_t>(-(stride + 1)) + 1 : static_cast<uint64_t>(stride);
+}
+
 bool has_planes(const quendral_image& image, const FormatInfo& format) {
   for (int p = 0; p < plane_count(format); ++p) {
     if (image.data[p] == nullptr) return false;
@@ -51,8 +57,7 @@ bool describe_planes(const quendral_image& image, Image* out) {
     plane.row_bytes = row_bytes(out->format->depth, plane.shape.samples);
     // (rows - 1) x |stride| + row bytes, in unsigned 64 bits: |stride| is at most 2^63 and
     // rows - 1 below 2^31, so the product is checked for overflow.
-    const uint64_t magnitude = plane.stride < 0 ? 0 - static_cast<uint64_t>(plane.stride)
-                                                : static_cast<uint64_t>(plane.stride);
+    const uint64_t magnitude = stride_magnitude(plane.stride);
     uint64_t reach;
     if (__builtin_mul_overflow(static_cast<uint64_t>(plane.shape.rows - 1), magnitude, &reach) ||
         __builtin_add_overflow(reach, static_cast<uint64_t>(plane.row_bytes), &reach) ||
@@ -72,8 +77,7 @@ bool describe_planes(const quendral_image& image, Image* out) {
 bool strides_hold_rows(const Image& image) {
   for (int p = 0; p < image.planes; ++p) {
     const Plane& plane = image.plane[p];
-    const uint64_t magnitude = plane.stride < 0 ? 0 - static_cast<uint64_t>(plane.stride)
-                                                : static_cast<uint64_t>(plane.stride);
+    const uint64_t magnitude = stride_magnitude(plane.stride);
     if (magnitude < static_cast<uint64_t>(plane.row_bytes)) return false;
   }
   return true;
