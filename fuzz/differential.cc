@@ -348,10 +348,13 @@ ModelImage model_image(int format, int width, int height, const StrideRule* rule
     plane.samples = p == 0 ? w : m.format.planar ? chroma_samples : 2 * chroma_samples;
     plane.row_bytes = model_row_bytes(m.format.depth, plane.samples);
     plane.stride = api_stride(rules[p], plane.row_bytes, plane.rows);
-    const unsigned __int128 reach =
-        static_cast<unsigned __int128>(plane.rows - 1) * magnitude(plane.stride) +
-        static_cast<uint64_t>(plane.row_bytes);
-    plane.span_fits = reach <= static_cast<unsigned __int128>(PTRDIFF_MAX);
+    // (rows - 1) |stride| + row bytes within the target's ptrdiff_t; rows - 1 is at most 16.
+    uint64_t reach;
+    plane.span_fits =
+        !__builtin_mul_overflow(static_cast<uint64_t>(plane.rows - 1), magnitude(plane.stride),
+                                &reach) &&
+        !__builtin_add_overflow(reach, static_cast<uint64_t>(plane.row_bytes), &reach) &&
+        reach <= static_cast<uint64_t>(PTRDIFF_MAX);
   }
   return m;
 }
