@@ -8,9 +8,7 @@
 // tables give the ratios, which docs/performance.md quotes (scripts/bench.sh --tables).
 //
 // The drop-in, for every kernel set the CPU runs, through the same walker and kernel
-// choice as the exported functions:
-//
-// For each function, frame size and thread count, memcpy of the bytes the conversion
+// choice as the exported functions. For each function, frame size and thread count, memcpy of the bytes the conversion
 // writes runs first (on as many threads: four quarters on four threads), then each kernel
 // set converts the frame (or its four quarters, parts 3 to 6, on four threads); `x_memcpy`
 // is a conversion's speed over that memcpy's. Each runs on its own, not interleaved: an
