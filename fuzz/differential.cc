@@ -3,12 +3,15 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <sstream>
 
 #include "convert.h"
 #include "fuzz_input.h"
 #include "kernels.h"
+#include "quendral.h"
 #include "support/frame.h"
 #include "support/guarded_buffer.h"
 #include "support/packed10.h"
@@ -255,9 +258,443 @@ void check_call(const ResolvedCall& rc, const uint8_t* payload, size_t payload_s
   }
 }
 
+// ---- quendral_convert ------------------------------------------------------------------
+//
+// A model of its own: the formats' planes, rows and values as the header describes them,
+// the order of the refusals, and the conversion sample by sample.
+
+struct ModelFormat {
+  bool known;
+  enum Depth { kPacked, k16Msb, k16Lsb, k8 } depth;
+  bool planar, chroma_422;
+};
+
+ModelFormat model_format(int format) {
+  using F = ModelFormat;
+  switch (format) {
+    case QUENDRAL_NV12_10LE40:
+      return {true, F::kPacked, false, false};
+    case QUENDRAL_NV16_10LE40:
+      return {true, F::kPacked, false, true};
+    case QUENDRAL_P010:
+      return {true, F::k16Msb, false, false};
+    case QUENDRAL_P210:
+      return {true, F::k16Msb, false, true};
+    case QUENDRAL_I010:
+      return {true, F::k16Lsb, true, false};
+    case QUENDRAL_I210:
+      return {true, F::k16Lsb, true, true};
+    case QUENDRAL_NV12:
+      return {true, F::k8, false, false};
+    case QUENDRAL_NV16:
+      return {true, F::k8, false, true};
+    case QUENDRAL_I420:
+      return {true, F::k8, true, false};
+    case QUENDRAL_I422:
+      return {true, F::k8, true, true};
+    default:
+      return {false, F::k8, true, false};  // laid out as I420, for the arena only
+  }
+}
+
+int64_t model_row_bytes(ModelFormat::Depth depth, int64_t samples) {
+  switch (depth) {
+    case ModelFormat::kPacked:
+      return (10 * samples + 7) / 8;
+    case ModelFormat::k16Msb:
+    case ModelFormat::k16Lsb:
+      return 2 * samples;
+    case ModelFormat::k8:
+      break;
+  }
+  return samples;
+}
+
+// One plane of one image, with its span in the arena (offsets from the arena's origin).
+struct ModelPlane {
+  bool used = false;  // the format has it
+  bool null = false;  // its pointer is NULL
+  int64_t rows = 0, samples = 0, row_bytes = 0;
+  int64_t stride = 0;
+  bool span_fits = true;  // (rows - 1) |stride| + row bytes within ptrdiff_t
+  int64_t span_begin = 0, span_end = 0, origin = 0;
+  int64_t first_row = 0, touched_rows = 0;  // the rows the call may touch
+};
+
+struct ModelImage {
+  ModelFormat format;
+  int width, height;
+  ModelPlane plane[3];
+  int planes() const { return format.planar ? 3 : 2; }
+};
+
+uint64_t magnitude(int64_t v) {
+  return v < 0 ? static_cast<uint64_t>(-(v + 1)) + 1 : static_cast<uint64_t>(v);
+}
+
+ModelImage model_image(int format, int width, int height, const StrideRule* rules) {
+  ModelImage m;
+  m.format = model_format(format);
+  m.width = width;
+  m.height = height;
+  // Sizes the call refuses are laid out as a few rows, for the arena only; those the
+  // inputs code go up to 1100 x 16, one more for a destination's mismatch.
+  const int64_t w = std::min(std::max(width, 1), 1101), h = std::min(std::max(height, 1), 17);
+  const int64_t chroma_samples = (w + 1) / 2;
+  for (int p = 0; p < m.planes(); ++p) {
+    ModelPlane& plane = m.plane[p];
+    plane.used = true;
+    plane.rows = p == 0 ? h : m.format.chroma_422 ? h : (h + 1) / 2;
+    plane.samples = p == 0 ? w : m.format.planar ? chroma_samples : 2 * chroma_samples;
+    plane.row_bytes = model_row_bytes(m.format.depth, plane.samples);
+    plane.stride = api_stride(rules[p], plane.row_bytes, plane.rows);
+    // (rows - 1) |stride| + row bytes within the target's ptrdiff_t; rows - 1 is at most 16.
+    uint64_t reach;
+    plane.span_fits =
+        !__builtin_mul_overflow(static_cast<uint64_t>(plane.rows - 1), magnitude(plane.stride),
+                                &reach) &&
+        !__builtin_add_overflow(reach, static_cast<uint64_t>(plane.row_bytes), &reach) &&
+        reach <= static_cast<uint64_t>(PTRDIFF_MAX);
+  }
+  return m;
+}
+
+bool slice_ok(int slice, int slices) { return slices >= 1 && slice >= 0 && slice < slices; }
+
+// Rows floor(k n / slices) to floor((k + 1) n / slices) - 1.
+void slice_rows_of(int64_t rows, int slice, int slices, int64_t* first, int64_t* count) {
+  *first = slice * rows / slices;
+  *count = (slice + 1) * rows / slices - *first;
+}
+
+// Every used plane placed in the arena, in the input's order, and the rows it may touch:
+// the slice's, or every row when the slice is out of range (a refusal must leave them
+// as they were), or only row 0 of a plane whose span does not fit.
+void place_planes(const ApiCall& a, ModelImage* src, ModelImage* dst) {
+  std::vector<ModelPlane*> order;
+  for (ModelImage* image :
+       a.dst_first ? std::vector<ModelImage*>{dst, src} : std::vector<ModelImage*>{src, dst}) {
+    for (int p = 0; p < image->planes(); ++p) order.push_back(&image->plane[p]);
+  }
+  int64_t previous_begin = 0, previous_end = 0;
+  for (size_t i = 0; i < order.size(); ++i) {
+    ModelPlane& plane = *order[i];
+    const uint8_t g = a.placement[i];
+    // From the first row's start to the last row's (a plane of one row may have any stride).
+    const int64_t between = plane.span_fits && plane.rows > 1
+                                ? (plane.rows - 1) * static_cast<int64_t>(magnitude(plane.stride))
+                                : 0;
+    const int64_t below = plane.stride < 0 ? between : 0;
+    const int64_t length = between + plane.row_bytes;
+    switch (a.arrangement) {
+      case Arrangement::kApart:
+      case Arrangement::kApart2:
+        plane.span_begin = previous_end + 4096 + g;
+        break;
+      case Arrangement::kPacked:
+        plane.span_begin = previous_end + static_cast<int8_t>(g);
+        break;
+      case Arrangement::kOverlaid:
+        plane.span_begin = previous_begin + g;
+        break;
+    }
+    plane.span_end = plane.span_begin + length;
+    plane.origin = plane.span_begin + below;
+    previous_begin = plane.span_begin;
+    previous_end = plane.span_end;
+    if (!plane.span_fits) {
+      plane.first_row = 0;
+      plane.touched_rows = 1;
+    } else if (slice_ok(a.slice, a.slices)) {
+      slice_rows_of(plane.rows, a.slice, a.slices, &plane.first_row, &plane.touched_rows);
+    } else {
+      plane.first_row = 0;
+      plane.touched_rows = plane.rows;
+    }
+  }
+}
+
+bool converts(const ModelFormat& from, const ModelFormat& to) {
+  return from.known && to.known && from.depth == ModelFormat::kPacked &&
+         to.depth != ModelFormat::kPacked && from.chroma_422 == to.chroma_422;
+}
+
+bool spans_meet(const ModelPlane& a, const ModelPlane& b) {
+  return a.span_begin < b.span_end && b.span_begin < a.span_end;
+}
+
+// The status the call must return, refusals in the header's order.
+int expected_status(const ApiCall& a, const ModelImage& src, const ModelImage& dst) {
+  if (a.null_kind == NullKind::kSrcImage || a.null_kind == NullKind::kDstImage) {
+    return QUENDRAL_ERROR_NULL;
+  }
+  if (!converts(src.format, dst.format)) return QUENDRAL_ERROR_FORMAT;
+  for (const ModelImage* image : {&src, &dst}) {
+    for (int p = 0; p < image->planes(); ++p) {
+      if (image->plane[p].null) return QUENDRAL_ERROR_NULL;
+    }
+  }
+  if (src.width < 1 || src.height < 1 || src.width != dst.width || src.height != dst.height) {
+    return QUENDRAL_ERROR_SIZE;
+  }
+  for (const ModelImage* image : {&src, &dst}) {
+    for (int p = 0; p < image->planes(); ++p) {
+      if (!image->plane[p].span_fits) return QUENDRAL_ERROR_SIZE;
+    }
+  }
+  for (const ModelImage* image : {&src, &dst}) {
+    for (int p = 0; p < image->planes(); ++p) {
+      const ModelPlane& plane = image->plane[p];
+      if (magnitude(plane.stride) < static_cast<uint64_t>(plane.row_bytes)) {
+        return QUENDRAL_ERROR_STRIDE;
+      }
+    }
+  }
+  for (int d = 0; d < dst.planes(); ++d) {
+    for (int s = 0; s < src.planes(); ++s) {
+      if (spans_meet(dst.plane[d], src.plane[s])) return QUENDRAL_ERROR_OVERLAP;
+    }
+    for (int other = 0; other < dst.planes(); ++other) {
+      if (other != d && spans_meet(dst.plane[d], dst.plane[other])) return QUENDRAL_ERROR_OVERLAP;
+    }
+  }
+  if (!slice_ok(a.slice, a.slices)) return QUENDRAL_ERROR_SLICE;
+  const unsigned known = QUENDRAL_STREAM | QUENDRAL_NO_STREAM;
+  if ((a.flags & ~known) != 0 || (a.flags & known) == known) return QUENDRAL_ERROR_FLAGS;
+  return QUENDRAL_OK;
+}
+
+uint8_t* arena_at(uint8_t* origin, int64_t offset) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(origin);
+  return reinterpret_cast<uint8_t*>(offset >= 0 ? at + static_cast<uintptr_t>(offset)
+                                                : at - static_cast<uintptr_t>(-offset));
+}
+
+uint8_t* row_of(uint8_t* origin, const ModelPlane& plane, int64_t row) {
+  return arena_at(origin, plane.origin + row * plane.stride);
+}
+
+void store_sample(ModelFormat::Depth depth, uint8_t* row, int64_t k, uint16_t sample) {
+  switch (depth) {
+    case ModelFormat::k16Msb:
+      row[2 * k] = static_cast<uint8_t>(sample << 6);
+      row[2 * k + 1] = static_cast<uint8_t>(sample >> 2);
+      break;
+    case ModelFormat::k16Lsb:
+      row[2 * k] = static_cast<uint8_t>(sample);
+      row[2 * k + 1] = static_cast<uint8_t>(sample >> 8);
+      break;
+    default:
+      row[k] = static_cast<uint8_t>(sample >> 2);
+      break;
+  }
+}
+
+// The conversion, sample by sample: luma into luma, a packed chroma row's U,V pairs into
+// one interleaved row or into a U row and a V row.
+void model_convert(uint8_t* origin, const ModelImage& src, const ModelImage& dst) {
+  for (int p = 0; p < 2; ++p) {
+    const ModelPlane& in = src.plane[p];
+    for (int64_t r = in.first_row; r < in.first_row + in.touched_rows; ++r) {
+      const uint8_t* from = row_of(origin, in, r);
+      for (int64_t k = 0; k < in.samples; ++k) {
+        const uint16_t sample = qtest::read_sample(from, k);
+        if (p == 1 && dst.format.planar) {
+          store_sample(dst.format.depth, row_of(origin, dst.plane[1 + (k & 1)], r), k / 2, sample);
+        } else {
+          store_sample(dst.format.depth, row_of(origin, dst.plane[p], r), k, sample);
+        }
+      }
+    }
+  }
+}
+
+const char* format_name(int format) {
+  static const char* const kNames[] = {"none(0)", "NV12_10LE40", "NV16_10LE40", "P010",
+                                       "P210",    "I010",        "I210",        "NV12",
+                                       "NV16",    "I420",        "I422"};
+  return format >= 0 && format <= 10 ? kNames[format] : "none";
+}
+
+const char* status_name(int status) {
+  switch (status) {
+    case QUENDRAL_OK:
+      return "OK";
+    case QUENDRAL_ERROR_NULL:
+      return "ERROR_NULL";
+    case QUENDRAL_ERROR_SIZE:
+      return "ERROR_SIZE";
+    case QUENDRAL_ERROR_FORMAT:
+      return "ERROR_FORMAT";
+    case QUENDRAL_ERROR_STRIDE:
+      return "ERROR_STRIDE";
+    case QUENDRAL_ERROR_OVERLAP:
+      return "ERROR_OVERLAP";
+    case QUENDRAL_ERROR_SLICE:
+      return "ERROR_SLICE";
+    case QUENDRAL_ERROR_FLAGS:
+      return "ERROR_FLAGS";
+    default:
+      return "not a status";
+  }
+}
+
+std::string describe_api(const ApiCall& a, const ModelImage& src, const ModelImage& dst) {
+  std::ostringstream os;
+  os << "quendral_convert(" << format_name(src.format.known ? a.src_format : 0) << "["
+     << a.src_format << "] " << src.width << "x" << src.height << " -> "
+     << format_name(dst.format.known ? a.dst_format : 0) << "[" << a.dst_format << "] " << dst.width
+     << "x" << dst.height << ", slice " << a.slice << " of " << a.slices << ", flags 0x" << std::hex
+     << a.flags << std::dec << ")";
+  for (const ModelImage* image : {&src, &dst}) {
+    os << (image == &src ? ", src planes" : ", dst planes");
+    for (int p = 0; p < image->planes(); ++p) {
+      const ModelPlane& plane = image->plane[p];
+      os << " [" << p << ": " << (plane.null ? "NULL, " : "") << "stride " << plane.stride
+         << ", row " << plane.row_bytes << " bytes, span " << plane.span_begin << ".."
+         << plane.span_end << "]";
+    }
+  }
+  static const char* const kArrangements[] = {"apart", "apart", "back to back", "overlaid"};
+  os << ", planes " << kArrangements[static_cast<int>(a.arrangement)]
+     << (a.dst_first ? ", dst first" : "")
+     << (a.unused_planes_guarded ? ", unused planes at a guard page" : "");
+  return os.str();
+}
+
+// Where an arena byte lies, for a report.
+std::string locate_in_arena(int64_t offset, const ModelImage& src, const ModelImage& dst) {
+  for (const ModelImage* image : {&dst, &src}) {
+    for (int p = 0; p < image->planes(); ++p) {
+      const ModelPlane& plane = image->plane[p];
+      for (int64_t r = plane.first_row; r < plane.first_row + plane.touched_rows; ++r) {
+        const int64_t begin = plane.origin + r * plane.stride;
+        if (offset >= begin && offset < begin + plane.row_bytes) {
+          std::ostringstream os;
+          os << (image == &dst ? "dst" : "src") << " plane " << p << " row " << r << " byte "
+             << offset - begin;
+          return os.str();
+        }
+      }
+    }
+  }
+  return "outside every row";
+}
+
+void check_api_input(const uint8_t* data, size_t size, Outcome* outcome) {
+  const ApiCall a = decode_api_header(data, size);
+  const uint8_t* payload = size > kApiHeaderBytes ? data + kApiHeaderBytes : nullptr;
+  const size_t payload_size = size > kApiHeaderBytes ? size - kApiHeaderBytes : 0;
+
+  const int dst_width = a.mismatch == SizeMismatch::kDstWider ? a.width + 1 : a.width;
+  const int dst_height = a.mismatch != SizeMismatch::kDstShorter ? a.height
+                         : a.height == INT_MIN                   ? INT_MAX
+                                                                 : a.height - 1;
+  ModelImage src = model_image(a.src_format, a.width, a.height, a.stride);
+  ModelImage dst = model_image(a.dst_format, dst_width, dst_height, a.stride + 3);
+  if (a.null_kind == NullKind::kSrcPlane) src.plane[a.null_plane].null = true;
+  if (a.null_kind == NullKind::kDstPlane) dst.plane[a.null_plane].null = true;
+  place_planes(a, &src, &dst);
+  const int expected = expected_status(a, src, dst);
+
+  std::vector<Range> touched;
+  for (const ModelImage* image : {&src, &dst}) {
+    for (int p = 0; p < image->planes(); ++p) {
+      const ModelPlane& plane = image->plane[p];
+      for (const Range& r :
+           qtest::row_ranges(plane.first_row, plane.touched_rows, plane.stride, plane.row_bytes)) {
+        touched.push_back({r.begin + plane.origin, r.end + plane.origin});
+      }
+    }
+  }
+  GuardedBuffer arena(touched, a.flush_high);
+  GuardedBuffer guard({}, false);  // where unused planes point, if they are not NULL
+  uint8_t* const origin = arena.origin();
+
+  quendral_image images[2];
+  for (int i = 0; i < 2; ++i) {
+    const ModelImage& m = i == 0 ? src : dst;
+    quendral_image& image = images[i];
+    image.format = static_cast<quendral_format>(i == 0 ? a.src_format : a.dst_format);
+    image.width = m.width;
+    image.height = m.height;
+    for (int p = 0; p < 3; ++p) {
+      const ModelPlane& plane = m.plane[p];
+      image.stride[p] = plane.used ? static_cast<ptrdiff_t>(plane.stride)
+                                   : static_cast<ptrdiff_t>(api_stride(a.stride[3 * i + p], 1, 1));
+      image.data[p] = plane.null                ? nullptr
+                      : plane.used              ? arena_at(origin, plane.origin)
+                      : a.unused_planes_guarded ? guard.origin()
+                                                : nullptr;
+    }
+  }
+  const quendral_image* src_image = a.null_kind == NullKind::kSrcImage ? nullptr : &images[0];
+  const quendral_image* dst_image = a.null_kind == NullKind::kDstImage ? nullptr : &images[1];
+
+  // Pseudo-random bytes everywhere, then the payload over the source rows of the call.
+  uint64_t state = fnv1a(data, size);
+  for (const GuardedBuffer::Run& run : arena.runs()) {
+    for (size_t i = 0; i < run.size; i += 8) {
+      const uint64_t v = splitmix64(&state);
+      for (size_t k = 0; k < 8 && i + k < run.size; ++k) run.begin[i + k] = uint8_t(v >> 8 * k);
+    }
+  }
+  size_t at = 0;
+  for (int p = 0; p < src.planes() && at < payload_size; ++p) {
+    const ModelPlane& plane = src.plane[p];
+    for (int64_t r = plane.first_row; r < plane.first_row + plane.touched_rows; ++r) {
+      uint8_t* row = row_of(origin, plane, r);
+      for (int64_t i = 0; i < plane.row_bytes && at < payload_size; ++i) row[i] = payload[at++];
+    }
+  }
+  const std::vector<uint8_t> pristine = arena.save();
+  if (expected == QUENDRAL_OK) model_convert(origin, src, dst);
+  const std::vector<uint8_t> result = arena.save();
+
+  // Every usable kernel set through the library's own entry point, then the exported one.
+  const quendral::KernelSet* const* sets;
+  const int set_count = quendral::usable_kernel_sets(&sets);
+  for (int s = 0; s <= set_count; ++s) {
+    arena.restore(pristine);
+    arena.poison_untouched();
+    StderrText err;
+    const int status =
+        s < set_count
+            ? quendral::convert_images(*sets[s], src_image, dst_image, a.slice, a.slices, a.flags)
+            : quendral_convert(src_image, dst_image, a.slice, a.slices, a.flags);
+    const std::string text = err.stop();
+    arena.unpoison();
+    ++outcome->calls;
+
+    std::ostringstream fault;
+    if (status != expected) {
+      fault << "; returned " << status_name(status) << " (" << status << "), expected "
+            << status_name(expected);
+    }
+    if (!text.empty()) fault << "; printed " << escaped(text);
+    if (const uint8_t* p = arena.first_difference(result)) {
+      char values[64];
+      snprintf(values, sizeof values, ": got 0x%02x, the model 0x%02x", *p,
+               arena.saved_byte(result, p));
+      fault << "; " << locate_in_arena(arena.offset_of(p), src, dst) << values << "; "
+            << arena.count_differences(result) << " bytes differ";
+    }
+    if (!fault.str().empty()) {
+      ++outcome->mismatched_calls;
+      outcome->failures.push_back(
+          (s < set_count ? std::string(sets[s]->name) + " kernels, " : std::string("exported, ")) +
+          describe_api(a, src, dst) + fault.str());
+    }
+  }
+}
+
 }  // namespace
 
 void check_input(const uint8_t* data, size_t size, Outcome* outcome) {
+  if (is_api_input(data, size)) {
+    check_api_input(data, size, outcome);
+    return;
+  }
   const FuzzCall fuzz_call = decode_header(data, size);
   const uint8_t* payload = size > kHeaderBytes ? data + kHeaderBytes : nullptr;
   const size_t payload_size = size > kHeaderBytes ? size - kHeaderBytes : 0;

@@ -18,7 +18,7 @@
 namespace qfuzz {
 
 struct Outcome {
-  int64_t calls = 0;                  // library calls made: one per output format and kernel set
+  int64_t calls = 0;                  // library calls made: per output format and kernel set
   int64_t mismatched_calls = 0;       // of which gave other bytes or another message
   std::vector<std::string> failures;  // one text per mismatched call
 };

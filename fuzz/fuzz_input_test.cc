@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 namespace qfuzz {
@@ -114,6 +115,103 @@ TEST(EncodeHeader, RefusesWhatTheLayoutHasNoCodeFor) {
     f.part = c.part;
     f.dst_offset = c.dst_offset;
     EXPECT_FALSE(encode_header(f).has_value()) << c.what << ": " << f;
+  }
+}
+
+bool operator==(const ApiCall& a, const ApiCall& b) {
+  bool same = a.flush_high == b.flush_high && a.arrangement == b.arrangement &&
+              a.dst_first == b.dst_first && a.unused_planes_guarded == b.unused_planes_guarded &&
+              a.src_format == b.src_format && a.dst_format == b.dst_format && a.width == b.width &&
+              a.height == b.height && a.mismatch == b.mismatch && a.slice == b.slice &&
+              a.slices == b.slices && a.flags == b.flags && a.null_kind == b.null_kind &&
+              a.null_plane == b.null_plane;
+  for (int p = 0; p < 6; ++p) {
+    same = same && a.stride[p] == b.stride[p] && a.placement[p] == b.placement[p];
+  }
+  return same;
+}
+
+ApiCall base_api_call() {
+  ApiCall a = {};
+  a.arrangement = Arrangement::kPacked;
+  a.src_format = 1;
+  a.dst_format = 9;
+  a.width = 64;
+  a.height = 8;
+  a.slice = 0;
+  a.slices = 1;
+  for (int p = 0; p < 6; ++p) a.stride[p] = {StrideKind::kGap, static_cast<uint16_t>(p)};
+  for (int p = 0; p < 6; ++p) a.placement[p] = static_cast<uint8_t>(40 * p);
+  return a;
+}
+
+// Each field's codes: the formats (supported pairs and not), sizes, slice pairs in and out
+// of range, flags, NULLs.
+TEST(EncodeApiHeader, EveryEncodableValueDecodesToItself) {
+  std::vector<ApiCall> calls;
+  for (int src = 0; src <= 15; ++src) {
+    for (const int dst : {0, 1, 3, 4, 5, 8, 9, 10, 11, 15}) {
+      ApiCall a = base_api_call();
+      a.src_format = src;
+      a.dst_format = dst;
+      calls.push_back(a);
+    }
+  }
+  for (const int height : {1, 2, 15, 16, 0, -1, INT_MIN}) {
+    ApiCall a = base_api_call();
+    a.height = height;
+    a.width = height == 1 ? 1100 : height == 2 ? -33 : 1;
+    calls.push_back(a);
+  }
+  for (const auto& [slice, slices] : std::vector<std::pair<int, int>>{
+           {0, 1}, {15, 16}, {3, 7}, {0, 0}, {1, 1}, {-1, 1}, {INT_MAX, INT_MAX}}) {
+    ApiCall a = base_api_call();
+    a.slice = slice;
+    a.slices = slices;
+    calls.push_back(a);
+  }
+  for (const unsigned flags : {0u, 1u, 2u, 3u, 1u << 2, 2u | 1u << 31}) {
+    ApiCall a = base_api_call();
+    a.flags = flags;
+    calls.push_back(a);
+  }
+  for (const NullKind kind :
+       {NullKind::kSrcImage, NullKind::kDstImage, NullKind::kSrcPlane, NullKind::kDstPlane}) {
+    ApiCall a = base_api_call();
+    a.null_kind = kind;
+    a.null_plane = kind == NullKind::kSrcPlane || kind == NullKind::kDstPlane ? 2 : 0;
+    a.mismatch = SizeMismatch::kDstShorter;
+    a.flush_high = a.dst_first = a.unused_planes_guarded = true;
+    a.arrangement = Arrangement::kOverlaid;
+    calls.push_back(a);
+  }
+  for (const ApiCall& a : calls) {
+    const std::optional<std::vector<uint8_t>> bytes = encode_api_header(a);
+    ASSERT_TRUE(bytes.has_value());
+    ASSERT_EQ(bytes->size(), kApiHeaderBytes);
+    EXPECT_TRUE(is_api_input(bytes->data(), bytes->size()));
+    EXPECT_TRUE(decode_api_header(bytes->data(), bytes->size()) == a)
+        << "formats " << a.src_format << " " << a.dst_format << ", " << a.width << "x" << a.height
+        << ", slice " << a.slice << " of " << a.slices << ", flags " << a.flags;
+  }
+}
+
+TEST(EncodeApiHeader, RefusesWhatTheLayoutHasNoCodeFor) {
+  const struct {
+    const char* what;
+    int height, slice, slices;
+    unsigned flags;
+  } cases[] = {{"height above 16", 17, 0, 1, 0},
+               {"slices above 16", 8, 0, 17, 0},
+               {"a slice pair outside the table", 8, 5, 3, 0},
+               {"two unknown flags", 8, 0, 1, 12}};
+  for (const auto& c : cases) {
+    ApiCall a = base_api_call();
+    a.height = c.height;
+    a.slice = c.slice;
+    a.slices = c.slices;
+    a.flags = c.flags;
+    EXPECT_FALSE(encode_api_header(a).has_value()) << c.what;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "quendral.h"
 
 namespace {
 
@@ -74,10 +75,10 @@ const Seed kSeeds[] = {
     {"streaming-dst-negative", 64, 8, 2, StrideKind::kTight, 0, StrideKind::kNegativeStreaming, 5,
      kSep, 0, false},
     // Streaming asked for: rows without gaps as one run, rows with gaps, a partial group.
-    {"streaming-part-tight", 70, 8, 0x10000, StrideKind::kTight, 0,
-     StrideKind::kTight, 0, kSep, 0, true},
-    {"streaming-part-gaps", 1100, 3, 0x10000, StrideKind::kGap, 7,
-     StrideKind::kGap, 13, kSep, 0, false},
+    {"streaming-part-tight", 70, 8, 0x10000, StrideKind::kTight, 0, StrideKind::kTight, 0, kSep, 0,
+     true},
+    {"streaming-part-gaps", 1100, 3, 0x10000, StrideKind::kGap, 7, StrideKind::kGap, 13, kSep, 0,
+     false},
     // One buffer: refused (16-bit) and in place (8-bit), and overlaps at other addresses.
     {"same-buffer-equal-strides", 64, 8, 0, StrideKind::kTight, 0, StrideKind::kTight, 0,
      Placement::kSame, 0, true},
@@ -87,8 +88,8 @@ const Seed kSeeds[] = {
      Placement::kSame, 0, true},
     {"same-buffer-second-quarter", 96, 8, 4, StrideKind::kTight, 0, StrideKind::kTight, 0,
      Placement::kSame, 0, false},
-    {"same-buffer-streaming", 200, 6, 0x10000, StrideKind::kGap, 9,
-     StrideKind::kTight, 0, Placement::kSame, 0, true},
+    {"same-buffer-streaming", 200, 6, 0x10000, StrideKind::kGap, 9, StrideKind::kTight, 0,
+     Placement::kSame, 0, true},
     {"dst-one-past-src", 96, 2, 0, StrideKind::kTight, 0, StrideKind::kTight, 0, Placement::kOffset,
      1, true},
     {"dst-before-src", 96, 4, 0, StrideKind::kGap, 4, StrideKind::kTight, 0, Placement::kOffset,
@@ -108,6 +109,68 @@ const Seed kSeeds[] = {
     {"same-buffer-extreme", 64, -1, INT_MIN, StrideKind::kExtreme, 0, StrideKind::kExtreme, 1,
      Placement::kSame, 0, false},
 };
+
+// quendral_convert calls: every pair, odd sizes, negative strides, slices, the planes
+// apart, back to back and over each other, and each refusal.
+using qfuzz::Arrangement;
+using qfuzz::NullKind;
+using qfuzz::SizeMismatch;
+
+struct ApiSeed {
+  const char* name;
+  int src_format, dst_format, width, height, slice, slices;
+  unsigned flags;
+  Arrangement arrangement;
+  StrideKind stride_kind;  // every plane's
+  NullKind null_kind;
+  SizeMismatch mismatch;
+};
+
+constexpr Arrangement kApart = Arrangement::kApart;
+constexpr Arrangement kPacked = Arrangement::kPacked;
+constexpr StrideKind kTight = StrideKind::kTight;
+constexpr NullKind kNoNull = NullKind::kNone;
+constexpr SizeMismatch kSame = SizeMismatch::kNone;
+
+const ApiSeed kApiSeeds[] = {
+    {"api-nv12-10le40-to-p010", 1, 3, 64, 8, 0, 1, 0, kApart, kTight, kNoNull, kSame},
+    {"api-nv12-10le40-to-i010-odd", 1, 5, 33, 7, 0, 1, 0, kApart, StrideKind::kGap, kNoNull, kSame},
+    {"api-nv12-10le40-to-nv12-1x1", 1, 7, 1, 1, 0, 1, 0, kPacked, kTight, kNoNull, kSame},
+    {"api-nv12-10le40-to-i420-slice-3-of-7", 1, 9, 97, 13, 3, 7, 0, kApart,
+     StrideKind::kNegativeGap, kNoNull, kSame},
+    {"api-nv16-10le40-to-p210-stream", 2, 4, 200, 6, 0, 1, QUENDRAL_STREAM, kPacked, kTight,
+     kNoNull, kSame},
+    {"api-nv16-10le40-to-i210-no-stream", 2, 6, 1100, 3, 1, 2, QUENDRAL_NO_STREAM, kApart,
+     StrideKind::kWideGap, kNoNull, kSame},
+    {"api-nv16-10le40-to-nv16-negative", 2, 8, 45, 9, 0, 1, 0, kApart, StrideKind::kNegativeTight,
+     kNoNull, kSame},
+    {"api-nv16-10le40-to-i422-slice-15-of-16", 2, 10, 130, 16, 15, 16, QUENDRAL_STREAM, kApart,
+     kTight, kNoNull, kSame},
+    {"api-streaming-strides", 1, 9, 64, 4, 0, 1, QUENDRAL_STREAM, kApart, StrideKind::kStreaming,
+     kNoNull, kSame},
+    {"api-extreme-strides-one-row", 2, 10, 40, 1, 0, 1, 0, kApart, StrideKind::kExtreme, kNoNull,
+     kSame},
+    {"api-refused-overlap", 1, 9, 64, 8, 0, 1, 0, Arrangement::kOverlaid, StrideKind::kWideGap,
+     kNoNull, kSame},
+    {"api-refused-reverse-pair", 3, 1, 64, 8, 0, 1, 0, kApart, kTight, kNoNull, kSame},
+    {"api-refused-chroma-pair", 1, 10, 64, 8, 0, 1, 0, kApart, kTight, kNoNull, kSame},
+    {"api-refused-null-plane", 1, 9, 64, 8, 0, 1, 0, kApart, kTight, NullKind::kDstPlane, kSame},
+    {"api-refused-size", 1, 3, 64, 8, 0, 1, 0, kApart, kTight, kNoNull, SizeMismatch::kDstWider},
+    {"api-refused-stride", 2, 8, 64, 8, 0, 1, 0, kApart, StrideKind::kOverlappingRows, kNoNull,
+     kSame},
+    {"api-refused-slice", 1, 7, 64, 8, 16, 16, 0, kApart, kTight, kNoNull, kSame},
+    {"api-refused-flags", 1, 5, 64, 8, 0, 1, QUENDRAL_STREAM | QUENDRAL_NO_STREAM, kApart, kTight,
+     kNoNull, kSame},
+};
+
+bool write_seed(const char* directory, const char* name, const std::vector<uint8_t>& input) {
+  const std::string path = std::string(directory) + "/" + name;
+  FILE* out = fopen(path.c_str(), "wb");
+  const bool ok = out != nullptr && fwrite(input.data(), 1, input.size(), out) == input.size();
+  if (out != nullptr && fclose(out) != 0) return false;
+  if (!ok) perror(path.c_str());
+  return ok;
+}
 
 }  // namespace
 
@@ -137,13 +200,34 @@ int main(int argc, char** argv) {
     const uint8_t packed[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00,
                               0x00, 0x04, 0x20, 0xC0, 0x00, 0x01, 0x14, 0x60, 0x00, 0x02};
     input->insert(input->end(), packed, packed + sizeof packed);
-    const std::string path = std::string(argv[1]) + "/" + s.name;
-    FILE* out = fopen(path.c_str(), "wb");
-    if (out == nullptr || fwrite(input->data(), 1, input->size(), out) != input->size()) {
-      perror(path.c_str());
+    if (!write_seed(argv[1], s.name, *input)) return 1;
+    ++written;
+  }
+  for (const ApiSeed& s : kApiSeeds) {
+    qfuzz::ApiCall a = {};
+    a.flush_high = written % 2 == 0;
+    a.arrangement = s.arrangement;
+    a.dst_first = written % 3 == 0;
+    a.unused_planes_guarded = written % 2 == 1;
+    a.src_format = s.src_format;
+    a.dst_format = s.dst_format;
+    a.width = s.width;
+    a.height = s.height;
+    a.mismatch = s.mismatch;
+    a.slice = s.slice;
+    a.slices = s.slices;
+    a.flags = s.flags;
+    a.null_kind = s.null_kind;
+    a.null_plane = 1;
+    for (int p = 0; p < 6; ++p) a.stride[p] = {s.stride_kind, static_cast<uint16_t>(7 + 3 * p)};
+    for (int p = 0; p < 6; ++p) a.placement[p] = static_cast<uint8_t>(5 * p);
+    std::optional<std::vector<uint8_t>> input = qfuzz::encode_api_header(a);
+    if (!input) {
+      fprintf(stderr, "%s: the header has no code for this call\n", s.name);
       return 1;
     }
-    fclose(out);
+    for (int i = 0; i < 40; ++i) input->push_back(static_cast<uint8_t>(i * 37 + 11));
+    if (!write_seed(argv[1], s.name, *input)) return 1;
     ++written;
   }
   printf("wrote %d seeds to %s\n", written, argv[1]);

@@ -1,6 +1,7 @@
 // A soak of every kernel set against the model: random calls (geometry, parts, strides of
 // both signs, gaps, overlapping rows, overlapping and in-place buffers, now and then a
-// frame large enough for streaming stores) through the same checks as the fuzz target.
+// frame large enough for streaming stores), and one in four a quendral_convert call,
+// through the same checks as the fuzz target.
 // Every case is generated as a fuzz input, so a mismatch is printed (and with --save
 // written) as an input that the fuzz target and its replay program reproduce.
 //
@@ -21,6 +22,7 @@
 
 #include "differential.h"
 #include "fuzz_input.h"
+#include "quendral.h"
 
 // Present in sanitizer builds: called after the sanitizer's report of a fatal error.
 extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*callback)(void));
@@ -109,6 +111,61 @@ std::vector<uint8_t> random_input(std::mt19937_64& rng) {
   return *input;
 }
 
+// A quendral_convert call: mostly a supported pair with planes apart and a slice in range,
+// now and then anything the input format can say.
+std::vector<uint8_t> random_api_input(std::mt19937_64& rng) {
+  static const int kUnpacked[2][4] = {{3, 5, 7, 9}, {4, 6, 8, 10}};  // 4:2:0, 4:2:2
+  static const int kBadSlices[][2] = {{0, 0}, {-1, 1}, {1, 1}, {0, -1}, {16, 16}};
+  qfuzz::ApiCall a = {};
+  a.flush_high = rng() % 2 == 0;
+  const int arrangement = uniform(rng, 0, 9);
+  a.arrangement = arrangement < 6   ? qfuzz::Arrangement::kApart
+                  : arrangement < 8 ? qfuzz::Arrangement::kPacked
+                                    : qfuzz::Arrangement::kOverlaid;
+  a.dst_first = rng() % 2 == 0;
+  a.unused_planes_guarded = rng() % 2 == 0;
+  if (rng() % 10 != 0) {
+    const int chroma = uniform(rng, 0, 1);
+    a.src_format = 1 + chroma;
+    a.dst_format = kUnpacked[chroma][rng() % 4];
+  } else {
+    a.src_format = uniform(rng, 0, 15);
+    a.dst_format = uniform(rng, 0, 15);
+  }
+  a.width = rng() % 3 == 0 ? uniform(rng, 201, 1100) : uniform(rng, 1, 200);
+  a.height = uniform(rng, 1, 16);
+  a.mismatch = rng() % 20 != 0  ? qfuzz::SizeMismatch::kNone
+               : rng() % 2 == 0 ? qfuzz::SizeMismatch::kDstWider
+                                : qfuzz::SizeMismatch::kDstShorter;
+  if (rng() % 20 != 0) {
+    a.slices = uniform(rng, 1, 16);
+    a.slice = uniform(rng, 0, a.slices - 1);
+  } else {
+    const int* bad = kBadSlices[rng() % (sizeof kBadSlices / sizeof kBadSlices[0])];
+    a.slice = bad[0];
+    a.slices = bad[1];
+  }
+  static const unsigned kFlags[] = {
+      0, 0, 0, QUENDRAL_STREAM, QUENDRAL_NO_STREAM, QUENDRAL_STREAM | QUENDRAL_NO_STREAM, 1u << 7};
+  a.flags = rng() % 4 != 0 ? 0 : kFlags[rng() % (sizeof kFlags / sizeof kFlags[0])];
+  if (rng() % 20 == 0) {
+    a.null_kind = static_cast<qfuzz::NullKind>(uniform(rng, 1, 4));
+    a.null_plane = uniform(rng, 0, 2);
+  }
+  for (qfuzz::StrideRule& rule : a.stride) {
+    rule = random_stride(rng);
+    if (rng() % 64 == 0) rule.kind = StrideKind::kExtreme;
+  }
+  for (uint8_t& g : a.placement) g = static_cast<uint8_t>(rng());
+  std::optional<std::vector<uint8_t>> input = qfuzz::encode_api_header(a);
+  if (!input) {
+    fprintf(stderr, "soak: a generated quendral_convert call has no header code\n");
+    abort();
+  }
+  for (int i = 0; i < 8; ++i) input->push_back(static_cast<uint8_t>(rng()));
+  return *input;
+}
+
 std::string hex(const std::vector<uint8_t>& bytes) {
   std::string s;
   char two[4];
@@ -146,7 +203,8 @@ int main(int argc, char** argv) {
   qfuzz::Outcome outcome;
   int64_t inputs = 0, failed_inputs = 0;
   while (outcome.calls < calls) {
-    const std::vector<uint8_t> input = random_input(rng);
+    // One input in four a quendral_convert call.
+    const std::vector<uint8_t> input = rng() % 4 == 0 ? random_api_input(rng) : random_input(rng);
     snprintf(current_input_hex, sizeof current_input_hex, "%s", hex(input).c_str());
     const size_t failures_before = outcome.failures.size();
     qfuzz::check_input(input.data(), input.size(), &outcome);
@@ -170,8 +228,8 @@ int main(int argc, char** argv) {
     outcome.failures.clear();
   }
   printf(
-      "soak seed %llu: %lld calls (%lld inputs, both functions, kernel sets: %s), %lld "
-      "mismatches\n",
+      "soak seed %llu: %lld calls (%lld inputs, both drop-in functions and quendral_convert, "
+      "kernel sets: %s), %lld mismatches\n",
       static_cast<unsigned long long>(seed), static_cast<long long>(outcome.calls),
       static_cast<long long>(inputs), sets.c_str(),
       static_cast<long long>(outcome.mismatched_calls));

@@ -26,6 +26,7 @@ for preset in "${presets[@]}"; do
     host)
       need_command pkg-config pkg-config                             # the install test
       need_file /usr/include/benchmark/benchmark.h libbenchmark-dev  # bench/
+      need_file /usr/include/libyuv.h libyuv-dev  # bench/'s two-pass route
       need_command clang-14 clang-14  # the header from C by the other compiler than g++'s
       need_command ffmpeg ffmpeg      # the program's output as ffmpeg reads it
       need_file "/usr/lib/*/gstreamer-1.0/libgstx265.so" gstreamer1.0-plugins-bad  # x265enc

@@ -133,11 +133,14 @@ void convert_plane(const OpKernels& whole, const OpKernels& tail, const PlaneJob
   if (whole.rows != nullptr && job.samples % kGroupSamples == 0 &&
       job.samples <= kMaxKernelSamples) {
     // Whole groups only: the kernel walks the rows itself, INT32_MAX rows at most a call.
+    // The skips from a row's end to the next row's start. A single row never takes them,
+    // and its stride may be anything, PTRDIFF_MIN included, which has no room for them.
     const int64_t groups = job.samples / kGroupSamples;
+    const bool one_row = job.rows == 1;
     const ptrdiff_t src_skip =
-        job.src_stride[0] - static_cast<ptrdiff_t>(groups * whole.src_group_bytes);
+        one_row ? 0 : job.src_stride[0] - static_cast<ptrdiff_t>(groups * whole.src_group_bytes);
     const ptrdiff_t dst_skip =
-        job.dst_stride[0] - static_cast<ptrdiff_t>(groups * whole.dst_group_bytes);
+        one_row ? 0 : job.dst_stride[0] - static_cast<ptrdiff_t>(groups * whole.dst_group_bytes);
     const uint8_t* src = job.src[0];
     uint8_t* dst = job.dst[0];
     for (int64_t left = job.rows;;) {
