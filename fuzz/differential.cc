@@ -414,9 +414,11 @@ void place_planes(const ApiCall& a, ModelImage* src, ModelImage* dst) {
   }
 }
 
+// A packed format and an unpacked one of the same chroma, either way.
 bool converts(const ModelFormat& from, const ModelFormat& to) {
-  return from.known && to.known && from.depth == ModelFormat::kPacked &&
-         to.depth != ModelFormat::kPacked && from.chroma_422 == to.chroma_422;
+  return from.known && to.known &&
+         (from.depth == ModelFormat::kPacked) != (to.depth == ModelFormat::kPacked) &&
+         from.chroma_422 == to.chroma_422;
 }
 
 bool spans_meet(const ModelPlane& a, const ModelPlane& b) {
@@ -490,9 +492,46 @@ void store_sample(ModelFormat::Depth depth, uint8_t* row, int64_t k, uint16_t sa
   }
 }
 
+// An unpacked sample as the packing direction reads it: the top ten bits of a word of
+// sample << 6, the low ten bits of a word of the sample, a byte times 4.
+uint16_t load_sample(ModelFormat::Depth depth, const uint8_t* row, int64_t k) {
+  switch (depth) {
+    case ModelFormat::k16Msb:
+      return static_cast<uint16_t>((row[2 * k] | row[2 * k + 1] << 8) >> 6);
+    case ModelFormat::k16Lsb:
+      return static_cast<uint16_t>((row[2 * k] | row[2 * k + 1] << 8) & 0x3FF);
+    default:
+      return static_cast<uint16_t>(row[k] << 2);
+  }
+}
+
+// Packing, sample by sample: luma into luma, an interleaved chroma row or a U row and a V
+// row into one packed chroma row of U,V pairs. A packed row is its ceil(10 n / 8) bytes,
+// with zero bits after its last sample; the bytes after them are not the row's.
+void model_pack(uint8_t* origin, const ModelImage& src, const ModelImage& dst) {
+  for (int p = 0; p < 2; ++p) {
+    const ModelPlane& out = dst.plane[p];
+    for (int64_t r = out.first_row; r < out.first_row + out.touched_rows; ++r) {
+      uint8_t* to = row_of(origin, out, r);
+      for (int64_t b = 0; b < out.row_bytes; ++b) to[b] = 0;
+      for (int64_t k = 0; k < out.samples; ++k) {
+        const uint16_t sample =
+            p == 1 && src.format.planar
+                ? load_sample(src.format.depth, row_of(origin, src.plane[1 + (k & 1)], r), k / 2)
+                : load_sample(src.format.depth, row_of(origin, src.plane[p], r), k);
+        qtest::write_sample(to, k, sample);
+      }
+    }
+  }
+}
+
 // The conversion, sample by sample: luma into luma, a packed chroma row's U,V pairs into
-// one interleaved row or into a U row and a V row.
+// one interleaved row or into a U row and a V row; or the other way.
 void model_convert(uint8_t* origin, const ModelImage& src, const ModelImage& dst) {
+  if (dst.format.depth == ModelFormat::kPacked) {
+    model_pack(origin, src, dst);
+    return;
+  }
   for (int p = 0; p < 2; ++p) {
     const ModelPlane& in = src.plane[p];
     for (int64_t r = in.first_row; r < in.first_row + in.touched_rows; ++r) {
