@@ -78,7 +78,8 @@ for preset in "${presets[@]}"; do
   log=build/$configure/Testing/Temporary/LastTest.log
   [ ! -f "$log" ] || awk '
     /^[0-9]+\/[0-9]+ Testing: / { test = $0; sub(/^[^:]*: /, "", test) }
-    /^skipped: |is not usable on this CPU/ { print "    skipped in " test ": " $0 }
+    /^skipped: |is not usable on this CPU/ && !/^Skip regular expression/ {
+      print "    skipped in " test ": " $0 }
     /^(soak seed|replayed [0-9]+ inputs|Done [0-9]+ runs|stat::number_of_executed_units)/ {
       print "    " $0 }' "$log" | sed 's/: skipped: /: /' | uniq
   [ "$status" -eq 0 ] || { echo "$preset: tests failed (build/$configure/ctest-$preset.log)"; exit 1; }
