@@ -28,7 +28,6 @@
 #include "errors.h"
 #include "frame.h"
 #include "frame_io.h"
-#include "pack10.h"
 #include "preview.h"
 #include "progress.h"
 #include "quendralxxx.h"
@@ -82,57 +81,6 @@ std::vector<uint16_t> random_samples(int count, std::mt19937& rng) {
   std::vector<uint16_t> samples(count);
   for (auto& s : samples) s = static_cast<uint16_t>(rng() & 0x3FF);
   return samples;
-}
-
-TEST(Pack, SamplesMatchTheBitByBitModelForEveryTailLength) {
-  std::mt19937 rng(7);
-  for (int width = 1; width <= 70; ++width) {
-    const std::vector<uint16_t> samples = random_samples(width, rng);
-    const std::vector<uint8_t> expected = qtest::pack(samples);
-    // One byte past the row shows that the packer stops at ceil(10 x width / 8).
-    std::vector<uint8_t> packed(expected.size() + 1, 0xA5);
-    quendral_cli::pack_samples_row(samples.data(), width, packed.data());
-    EXPECT_EQ(std::vector<uint8_t>(packed.begin(), packed.end() - 1), expected) << width;
-    EXPECT_EQ(packed.back(), 0xA5) << width;
-  }
-}
-
-TEST(Pack, P010KeepsTheTenHighBitsOfEachWord) {
-  std::mt19937 rng(8);
-  for (const int width : {1, 3, 4, 32, 37}) {
-    const std::vector<uint16_t> samples = random_samples(width, rng);
-    std::vector<uint8_t> p010(2 * width);
-    for (int k = 0; k < width; ++k) {
-      // The low six bits are noise that packing must drop.
-      const unsigned word = samples[k] << 6 | (rng() & 0x3F);
-      p010[2 * k] = static_cast<uint8_t>(word);
-      p010[2 * k + 1] = static_cast<uint8_t>(word >> 8);
-    }
-    std::vector<uint8_t> packed(qtest::packed_bytes(width));
-    quendral_cli::pack_p010_row(p010.data(), width, packed.data());
-    EXPECT_EQ(packed, qtest::pack(samples)) << width;
-  }
-}
-
-TEST(Pack, UndoesTheLibraryOnFramesWithGaps) {
-  std::mt19937 rng(9);
-  for (const quendral_cli::FrameSize size :
-       {quendral_cli::FrameSize{64, 8}, {100, 5}, {36, 3}, {1920, 2}, {7, 5}}) {
-    const FrameLayout packed = quendral_cli::make_layout(
-        Format::kNv12_10le40, size,
-        quendral_cli::row_bytes(Format::kNv12_10le40, size.width + 1) + 3);
-    const FrameLayout p010 = quendral_cli::make_layout(Format::kP010, size, 2 * size.width + 6);
-    std::vector<uint8_t> in(packed.frame_bytes, 0), out(p010.frame_bytes);
-    quendral_cli::for_each_row(packed, [&](int, int64_t, int64_t samples, int64_t offset) {
-      const std::vector<uint8_t> bytes =
-          qtest::pack(random_samples(static_cast<int>(samples), rng));
-      std::copy(bytes.begin(), bytes.end(), in.begin() + offset);
-    });
-    quendral_cli::convert_frame(packed, in.data(), p010, out.data());
-    std::vector<uint8_t> back(packed.frame_bytes, 0);
-    quendral_cli::pack_p010_frame(out.data(), p010, back.data(), packed);
-    EXPECT_EQ(back, in) << size.width << "x" << size.height;
-  }
 }
 
 struct LayoutCase {
@@ -237,8 +185,10 @@ std::vector<uint8_t> preview_of_test_frame(Format format, int width, int height)
   const std::vector<uint16_t> samples = quendral_cli::make_test_frame(width, height);
   std::vector<uint8_t> in(packed.frame_bytes), converted(out.frame_bytes);
   for (int64_t row = 0; row < quendral_cli::frame_rows(height); ++row) {
-    quendral_cli::pack_samples_row(samples.data() + row * width, width,
-                                   in.data() + row * packed.stride());
+    const std::vector<uint16_t> row_samples(samples.begin() + row * width,
+                                            samples.begin() + (row + 1) * width);
+    const std::vector<uint8_t> bytes = qtest::pack(row_samples);
+    std::copy(bytes.begin(), bytes.end(), in.begin() + row * packed.stride());
   }
   quendral_cli::convert_frame(packed, in.data(), out, converted.data());
   return quendral_cli::frame_to_rgb(converted.data(), out);

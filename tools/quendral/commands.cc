@@ -1,7 +1,8 @@
-// convert, pack and preview: frames streamed from an input through a conversion to an
-// output, one frame in memory at a time.
+// convert, pack and preview: frames streamed from an input through the library's
+// conversion to an output, one frame in memory at a time.
 #include "commands.h"
 
+#include <limits.h>
 #include <stdint.h>
 #include <unistd.h>
 
@@ -9,7 +10,6 @@
 
 #include "errors.h"
 #include "frame_io.h"
-#include "pack10.h"
 #include "preview.h"
 #include "progress.h"
 #include "quendral.h"
@@ -97,8 +97,8 @@ void check_conversion(const FrameLayout& from, const FrameLayout& to) {
   if (quendral_convert(&src, &dst, 0, 1, 0) == QUENDRAL_ERROR_FORMAT) {
     throw Failure(kExitUsage, std::string("the library does not convert ") +
                                   format_name(from.format) + " into " + format_name(to.format) +
-                                  ": nv12-10le40 goes into p010, i010, nv12 or i420, "
-                                  "nv16-10le40 into p210, i210, nv16 or i422");
+                                  ": nv12-10le40 goes into p010, i010, nv12 or i420 and back, "
+                                  "nv16-10le40 into p210, i210, nv16 or i422 and back");
   }
   if (from.partial_chroma() != to.partial_chroma()) {
     throw Failure(kExitUsage,
@@ -131,6 +131,13 @@ void convert_frame(const FrameLayout& from, uint8_t* in, const FrameLayout& to, 
 int run_convert(const ConvertOptions& options) {
   const FrameLayout from = source_layout(options);
   const FrameLayout to = destination_layout(options, options.to);
+  if (!is_packed(from.format) && is_packed(to.format)) {
+    throw Failure(kExitUsage, std::string("convert reads packed frames; ") + format_name(from.format) +
+                                  " frames are packed by pack: quendral pack --from " +
+                                  format_name(from.format) + " --size " +
+                                  std::to_string(from.width) + "x" + std::to_string(from.height) +
+                                  " INPUT OUTPUT");
+  }
   check_conversion(from, to);
   check_input_name(options, "convert");
   check_output(options.output);
@@ -141,18 +148,73 @@ int run_convert(const ConvertOptions& options) {
   return kExitOk;
 }
 
+namespace {
+
+// The packed format of a source's chroma: nv12-10le40 for 4:2:0, nv16-10le40 for 4:2:2.
+Format packed_format_for(Format from) {
+  return is_422(from) ? Format::kNv16_10le40 : Format::kNv12_10le40;
+}
+
+// What pack_frame needs beyond the frames: nothing, or for the library layout of an odd
+// size the chroma planes of the image its rows are packed as.
+std::vector<uint8_t> pack_scratch(const FrameLayout& from) {
+  if (!from.partial_chroma()) return {};
+  const int64_t rows = frame_rows(from.height);
+  if (rows > INT_MAX) {
+    throw Failure(kExitGeometry, "the library layout of " + from.describe() + " has " +
+                                     std::to_string(rows) + " rows, more than the library counts");
+  }
+  int64_t bytes = 0;
+  for (const Format format : {from.format, Format::kNv12_10le40}) {
+    quendral_image image;
+    quendral_image_fill(&image, static_cast<quendral_format>(format), from.width,
+                        static_cast<int>(rows), nullptr, QUENDRAL_LAYOUT_TIGHT);
+    bytes += image.stride[1] * ((rows + 1) / 2);
+  }
+  return std::vector<uint8_t>(static_cast<size_t>(bytes));
+}
+
+// Packs the frame `in` of `from` into `out` of `to`, one quendral_convert call.
+void pack_frame(const FrameLayout& from, uint8_t* in, const FrameLayout& to, uint8_t* out,
+                std::vector<uint8_t>& scratch) {
+  if (!from.partial_chroma()) {
+    convert_frame(from, in, to, out);
+    return;
+  }
+  // The drop-in's frame of an odd size is H + H/2 rows of W samples at one stride on each
+  // side, all packed alike: they are the luma plane of one W x (H + H/2) image, whose
+  // chroma planes, which the frame does not have, are the scratch's.
+  const int rows = static_cast<int>(frame_rows(from.height));
+  quendral_image src, dst;
+  quendral_image_fill(&src, static_cast<quendral_format>(from.format), from.width, rows,
+                      nullptr, QUENDRAL_LAYOUT_TIGHT);
+  quendral_image_fill(&dst, QUENDRAL_NV12_10LE40, from.width, rows, nullptr,
+                      QUENDRAL_LAYOUT_TIGHT);
+  src.data[0] = in;
+  src.stride[0] = from.stride();
+  src.data[1] = scratch.data();
+  dst.data[0] = out;
+  dst.stride[0] = to.stride();
+  dst.data[1] = scratch.data() + src.stride[1] * ((rows + 1) / 2);
+  const int status = quendral_convert(&src, &dst, 0, 1, 0);
+  if (status != QUENDRAL_OK) {
+    throw Failure(kExitFailed, std::string("the library refused the frame: ") +
+                                   quendral_status_string(status));
+  }
+}
+
+}  // namespace
+
 int run_pack(const PackOptions& options) {
   const FrameLayout from = source_layout(options);
-  const FrameLayout to = destination_layout(options, Format::kNv12_10le40);
-  if (from.partial_chroma() != to.partial_chroma()) {
-    throw Failure(kExitUsage,
-                  "the library layout of an odd size has H + H/2 rows of W samples, less "
-                  "chroma than the tight and gst layouts: give both sides the same layout");
-  }
+  const FrameLayout to =
+      destination_layout(options, options.to ? *options.to : packed_format_for(options.from));
+  check_conversion(from, to);
   check_input_name(options, "pack");
   check_output(options.output);
+  std::vector<uint8_t> scratch = pack_scratch(from);
   stream_frames(options, from, to,
-                [&](uint8_t* in, uint8_t* out) { pack_p010_frame(in, from, out, to); });
+                [&](uint8_t* in, uint8_t* out) { pack_frame(from, in, to, out, scratch); });
   return kExitOk;
 }
 
