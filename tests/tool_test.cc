@@ -1,8 +1,7 @@
 // The pieces of the quendral program that the end-to-end scripts cannot see into: the
-// packer against the bit-by-bit model, the frame maths, the colour conversion of the
-// previews, the slice workers, the progress line's times, the outputs and failures
+// frame maths, the colour conversion of the previews, the slice workers, the progress line's times, the outputs and failures
 // against system calls that fail or signals that arrive at the worst moment, and convert
-// against a model of its own for every pair, size and layout.
+// and pack against a model of their own for every pair, size and layout.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -76,12 +75,6 @@ namespace {
 
 using quendral_cli::Format;
 using quendral_cli::FrameLayout;
-
-std::vector<uint16_t> random_samples(int count, std::mt19937& rng) {
-  std::vector<uint16_t> samples(count);
-  for (auto& s : samples) s = static_cast<uint16_t>(rng() & 0x3FF);
-  return samples;
-}
 
 struct LayoutCase {
   Format format;
@@ -404,8 +397,9 @@ TEST_F(RunReportingFailuresTest, ReportsWhateverACommandThrowsAndRemovesItsTempo
   }
 }
 
-// --- convert against a model of its own: every pair the library converts, odd and even
-// sizes, each layout on each side, strides given and not, one slice and four.
+// --- convert and pack against a model of their own: every pair the library converts, both
+// ways, odd and even sizes, each layout on each side, strides given and not, one slice and
+// four.
 
 enum class Kind { kPacked, k16Msb, k16Lsb, k8 };
 struct ModelFormat {
@@ -479,7 +473,34 @@ ModelFrame model_frame(const ModelFormat& f, quendral_cli::Layout layout, int w,
   return m;
 }
 
-// The frame `in` of `from` converted sample by sample into `to`; gaps stay zero.
+// Sample k of a row of `kind` as ten bits: what the packing reads from a 16-bit or 8-bit row.
+unsigned model_read(Kind kind, const uint8_t* row, int64_t k) {
+  switch (kind) {
+    case Kind::kPacked:
+      return qtest::read_sample(row, k);
+    case Kind::k16Msb:
+      return (row[2 * k] | row[2 * k + 1] << 8) >> 6;
+    case Kind::k16Lsb:
+      return (row[2 * k] | row[2 * k + 1] << 8) & 0x3FF;
+    default:
+      return row[k] << 2u;
+  }
+}
+
+void model_write(Kind kind, uint8_t* row, int64_t k, unsigned v) {
+  if (kind == Kind::kPacked) {
+    qtest::write_sample(row, k, static_cast<uint16_t>(v));
+  } else if (kind == Kind::k8) {
+    row[k] = static_cast<uint8_t>(v >> 2);
+  } else {
+    const unsigned word = kind == Kind::k16Msb ? v << 6 : v;
+    row[2 * k] = static_cast<uint8_t>(word);
+    row[2 * k + 1] = static_cast<uint8_t>(word >> 8);
+  }
+}
+
+// The frame `in` of `from` converted sample by sample into `to`; gaps and the bits after a
+// packed row's last sample stay zero.
 std::vector<uint8_t> model_convert(const uint8_t* in, const ModelFormat& from,
                                    const ModelFrame& src, const ModelFormat& to,
                                    const ModelFrame& dst) {
@@ -488,19 +509,14 @@ std::vector<uint8_t> model_convert(const uint8_t* in, const ModelFormat& from,
     const ModelPlane& plane = src.planes[p];
     for (int64_t r = 0; r < plane.rows; ++r) {
       for (int64_t k = 0; k < plane.samples; ++k) {
-        const unsigned v = qtest::read_sample(in + plane.offset + r * plane.stride, k);
-        // Chroma sample k of a semi-planar row: U of pair k / 2, or its V.
-        const size_t out_plane = p == 0 || !to.planar ? p : 1 + k % 2;
-        const int64_t out_k = p == 0 || !to.planar ? k : k / 2;
+        const unsigned v = model_read(from.kind, in + plane.offset + r * plane.stride, k);
+        // Chroma sample c of an interleaved row is U of pair c / 2, or its V: a planar
+        // U or V row's sample k is interleaved sample 2k or 2k + 1.
+        const int64_t c = p == 0 || !from.planar ? k : 2 * k + (p == 2);
+        const size_t out_plane = p == 0 ? 0 : to.planar ? 1 + c % 2 : 1;
+        const int64_t out_k = p == 0 ? k : to.planar ? c / 2 : c;
         const ModelPlane& o = dst.planes[out_plane];
-        uint8_t* at = out.data() + o.offset + r * o.stride;
-        const unsigned word = to.kind == Kind::k16Msb ? v << 6 : v;
-        if (to.kind == Kind::k8) {
-          at[out_k] = static_cast<uint8_t>(v >> 2);
-        } else {
-          at[2 * out_k] = static_cast<uint8_t>(word);
-          at[2 * out_k + 1] = static_cast<uint8_t>(word >> 8);
-        }
+        model_write(to.kind, out.data() + o.offset + r * o.stride, out_k, v);
       }
     }
   }
@@ -530,14 +546,17 @@ int64_t widest_row(const ModelFormat& f, const ModelFrame& m) {
   return widest;
 }
 
-using ConvertTest = ScratchDirectory;
+using ModelTest = ScratchDirectory;
 
-TEST_F(ConvertTest, EveryPairAndLayoutMatchesTheModel) {
+// Every pair of `pairs` run by `run` (run_convert or run_pack, given options that name both
+// formats) on two random frames of each size, in each layout on each side, strides given
+// and not, against the model; the library layout of an odd size against another layout is
+// refused. `threads`: sets --threads for a case, where the command has it.
+template <typename Options, typename Run, typename Threads>
+void check_against_model(const std::string& scratch,
+                         const std::vector<std::pair<Format, std::vector<Format>>>& pairs,
+                         Run run, Threads threads) {
   using quendral_cli::Layout;
-  const std::pair<Format, std::vector<Format>> pairs[] = {
-      {Format::kNv12_10le40, {Format::kP010, Format::kI010, Format::kNv12, Format::kI420}},
-      {Format::kNv16_10le40, {Format::kP210, Format::kI210, Format::kNv16, Format::kI422}},
-  };
   const quendral_cli::FrameSize sizes[] = {{8, 4}, {7, 5}, {13, 3}, {1, 1}, {6, 7}, {2, 1}};
   const auto layouts_of = [](Format format) {
     std::vector<Layout> layouts = {Layout::kTight, Layout::kGstreamer};
@@ -554,9 +573,9 @@ TEST_F(ConvertTest, EveryPairAndLayoutMatchesTheModel) {
               const ModelFormat& f = model_format(from);
               const ModelFormat& t = model_format(to);
               const bool odd = size.width % 2 || size.height % 2;
-              quendral_cli::ConvertOptions options;
-              options.input = path("in.raw");
-              options.output = path("out.raw");
+              Options options;
+              options.input = scratch + "/in.raw";
+              options.output = scratch + "/out.raw";
               options.size = size;
               options.from = from;
               options.from_given = true;
@@ -564,7 +583,7 @@ TEST_F(ConvertTest, EveryPairAndLayoutMatchesTheModel) {
               options.src_layout = src_layout;
               options.dst_layout = dst_layout;
               options.quiet = true;
-              options.threads = size.height == 7 ? 4 : 1;
+              threads(options, size);
               const std::string name =
                   std::string(quendral_cli::format_name(from)) + " " +
                   quendral_cli::layout_name(src_layout) + " to " + quendral_cli::format_name(to) +
@@ -574,8 +593,7 @@ TEST_F(ConvertTest, EveryPairAndLayoutMatchesTheModel) {
               if (odd && (src_layout == Layout::kLibrary) != (dst_layout == Layout::kLibrary)) {
                 // The library layout of an odd size holds less chroma than the others.
                 qtest::StderrCapture quiet;
-                EXPECT_EQ(quendral_cli::run_reporting_failures(
-                              [&] { return quendral_cli::run_convert(options); }),
+                EXPECT_EQ(quendral_cli::run_reporting_failures([&] { return run(options); }),
                           quendral_cli::kExitUsage)
                     << name;
                 continue;
@@ -596,9 +614,7 @@ TEST_F(ConvertTest, EveryPairAndLayoutMatchesTheModel) {
                   model_convert(in.data() + src.bytes, f, src, t, dst);
               expected.insert(expected.end(), second.begin(), second.end());
               qtest::StderrCapture notes;  // frames that fit another layout too are noted
-              EXPECT_EQ(quendral_cli::run_reporting_failures(
-                            [&] { return quendral_cli::run_convert(options); }),
-                        0)
+              EXPECT_EQ(quendral_cli::run_reporting_failures([&] { return run(options); }), 0)
                   << name;
               EXPECT_EQ(read_file(options.output), expected) << name;
             }
@@ -607,6 +623,33 @@ TEST_F(ConvertTest, EveryPairAndLayoutMatchesTheModel) {
       }
     }
   }
+}
+
+TEST_F(ModelTest, ConvertOfEveryPairAndLayoutMatchesTheModel) {
+  check_against_model<quendral_cli::ConvertOptions>(
+      directory_,
+      {{Format::kNv12_10le40, {Format::kP010, Format::kI010, Format::kNv12, Format::kI420}},
+       {Format::kNv16_10le40, {Format::kP210, Format::kI210, Format::kNv16, Format::kI422}}},
+      quendral_cli::run_convert,
+      [](quendral_cli::ConvertOptions& options, quendral_cli::FrameSize size) {
+        options.threads = size.height == 7 ? 4 : 1;
+      });
+}
+
+// The odd sizes' spare bits of 16-bit words (P010's low six, I010's top six) and the
+// bytes of 8-bit rows come from random input too: packing drops or scales them.
+TEST_F(ModelTest, PackOfEveryFormatAndLayoutMatchesTheModel) {
+  check_against_model<quendral_cli::PackOptions>(
+      directory_,
+      {{Format::kP010, {Format::kNv12_10le40}},
+       {Format::kI010, {Format::kNv12_10le40}},
+       {Format::kNv12, {Format::kNv12_10le40}},
+       {Format::kI420, {Format::kNv12_10le40}},
+       {Format::kP210, {Format::kNv16_10le40}},
+       {Format::kI210, {Format::kNv16_10le40}},
+       {Format::kNv16, {Format::kNv16_10le40}},
+       {Format::kI422, {Format::kNv16_10le40}}},
+      quendral_cli::run_pack, [](quendral_cli::PackOptions&, quendral_cli::FrameSize) {});
 }
 
 TEST(Progress, TimesLeftStayReadableForAnyNumberOfSeconds) {
