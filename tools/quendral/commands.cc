@@ -110,6 +110,15 @@ void check_conversion(const FrameLayout& from, const FrameLayout& to) {
   }
 }
 
+void convert_images(const quendral_image& src, const quendral_image& dst, int slice,
+                    int slices) {
+  const int status = quendral_convert(&src, &dst, slice, slices, 0);
+  if (status != QUENDRAL_OK) {
+    throw Failure(kExitFailed, std::string("the library refused the frame: ") +
+                                   quendral_status_string(status));
+  }
+}
+
 void convert_frame(const FrameLayout& from, uint8_t* in, const FrameLayout& to, uint8_t* out,
                    int slice, int slices) {
   if (from.partial_chroma()) {
@@ -120,12 +129,7 @@ void convert_frame(const FrameLayout& from, uint8_t* in, const FrameLayout& to, 
         static_cast<int>(to.stride()), part);
     return;
   }
-  const quendral_image src = from.image(in), dst = to.image(out);
-  const int status = quendral_convert(&src, &dst, slice, slices, 0);
-  if (status != QUENDRAL_OK) {
-    throw Failure(kExitFailed, std::string("the library refused the frame: ") +
-                                   quendral_status_string(status));
-  }
+  convert_images(from.image(in), to.image(out), slice, slices);
 }
 
 int run_convert(const ConvertOptions& options) {
@@ -155,52 +159,32 @@ Format packed_format_for(Format from) {
   return is_422(from) ? Format::kNv16_10le40 : Format::kNv12_10le40;
 }
 
-// What pack_frame needs beyond the frames: nothing, or for the library layout of an odd
-// size the chroma planes of the image its rows are packed as.
-std::vector<uint8_t> pack_scratch(const FrameLayout& from) {
-  if (!from.partial_chroma()) return {};
+// The drop-in's frame of an odd size is H + H/2 rows of W samples at one stride on each
+// side, all packed alike: pack converts them as the luma plane of one W x (H + H/2) image,
+// whose chroma planes, which the frame does not have, are `chroma`'s. Made once a run; a
+// frame sets the two luma pointers.
+struct RowsAsLuma {
+  quendral_image src{}, dst{};
+  std::vector<uint8_t> chroma;
+};
+
+void describe_rows_as_luma(const FrameLayout& from, const FrameLayout& to, RowsAsLuma* image) {
   const int64_t rows = frame_rows(from.height);
   if (rows > INT_MAX) {
     throw Failure(kExitGeometry, "the library layout of " + from.describe() + " has " +
                                      std::to_string(rows) + " rows, more than the library counts");
   }
-  int64_t bytes = 0;
-  for (const Format format : {from.format, Format::kNv12_10le40}) {
-    quendral_image image;
-    quendral_image_fill(&image, static_cast<quendral_format>(format), from.width,
-                        static_cast<int>(rows), nullptr, QUENDRAL_LAYOUT_TIGHT);
-    bytes += image.stride[1] * ((rows + 1) / 2);
-  }
-  return std::vector<uint8_t>(static_cast<size_t>(bytes));
-}
-
-// Packs the frame `in` of `from` into `out` of `to`, one quendral_convert call.
-void pack_frame(const FrameLayout& from, uint8_t* in, const FrameLayout& to, uint8_t* out,
-                std::vector<uint8_t>& scratch) {
-  if (!from.partial_chroma()) {
-    convert_frame(from, in, to, out);
-    return;
-  }
-  // The drop-in's frame of an odd size is H + H/2 rows of W samples at one stride on each
-  // side, all packed alike: they are the luma plane of one W x (H + H/2) image, whose
-  // chroma planes, which the frame does not have, are the scratch's.
-  const int rows = static_cast<int>(frame_rows(from.height));
-  quendral_image src, dst;
-  quendral_image_fill(&src, static_cast<quendral_format>(from.format), from.width, rows,
-                      nullptr, QUENDRAL_LAYOUT_TIGHT);
-  quendral_image_fill(&dst, QUENDRAL_NV12_10LE40, from.width, rows, nullptr,
-                      QUENDRAL_LAYOUT_TIGHT);
-  src.data[0] = in;
-  src.stride[0] = from.stride();
-  src.data[1] = scratch.data();
-  dst.data[0] = out;
-  dst.stride[0] = to.stride();
-  dst.data[1] = scratch.data() + src.stride[1] * ((rows + 1) / 2);
-  const int status = quendral_convert(&src, &dst, 0, 1, 0);
-  if (status != QUENDRAL_OK) {
-    throw Failure(kExitFailed, std::string("the library refused the frame: ") +
-                                   quendral_status_string(status));
-  }
+  quendral_image_fill(&image->src, static_cast<quendral_format>(from.format), from.width,
+                      static_cast<int>(rows), nullptr, QUENDRAL_LAYOUT_TIGHT);
+  quendral_image_fill(&image->dst, static_cast<quendral_format>(to.format), from.width,
+                      static_cast<int>(rows), nullptr, QUENDRAL_LAYOUT_TIGHT);
+  image->src.stride[0] = from.stride();
+  image->dst.stride[0] = to.stride();
+  const int64_t chroma_rows = (rows + 1) / 2;
+  image->chroma.resize(
+      static_cast<size_t>((image->src.stride[1] + image->dst.stride[1]) * chroma_rows));
+  image->src.data[1] = image->chroma.data();
+  image->dst.data[1] = image->chroma.data() + image->src.stride[1] * chroma_rows;
 }
 
 }  // namespace
@@ -212,9 +196,18 @@ int run_pack(const PackOptions& options) {
   check_conversion(from, to);
   check_input_name(options, "pack");
   check_output(options.output);
-  std::vector<uint8_t> scratch = pack_scratch(from);
-  stream_frames(options, from, to,
-                [&](uint8_t* in, uint8_t* out) { pack_frame(from, in, to, out, scratch); });
+  if (!from.partial_chroma()) {
+    stream_frames(options, from, to,
+                  [&](uint8_t* in, uint8_t* out) { convert_frame(from, in, to, out); });
+    return kExitOk;
+  }
+  RowsAsLuma image;
+  describe_rows_as_luma(from, to, &image);
+  stream_frames(options, from, to, [&](uint8_t* in, uint8_t* out) {
+    image.src.data[0] = in;
+    image.dst.data[0] = out;
+    convert_images(image.src, image.dst, 0, 1);
+  });
   return kExitOk;
 }
 

@@ -55,6 +55,9 @@ int run_demo(const DemoOptions& options);
 // library's refusal.
 void convert_frame(const FrameLayout& from, uint8_t* in, const FrameLayout& to, uint8_t* out,
                    int slice = 0, int slices = 1);
+// One quendral_convert call; throws its refusal.
+void convert_images(const quendral_image& src, const quendral_image& dst, int slice,
+                    int slices);
 
 // The refusals that come before any file is opened: a pair the library does not convert,
 // layouts that cannot describe the same frame, an input named as another format than
