@@ -1,7 +1,8 @@
 // The pieces of the quendral program that the end-to-end scripts cannot see into: the
-// frame maths, the colour conversion of the previews, the slice workers, the progress line's times, the outputs and failures
-// against system calls that fail or signals that arrive at the worst moment, and convert
-// and pack against a model of their own for every pair, size and layout.
+// frame maths, the colour conversion of the previews, the slice workers, the progress
+// line's times, the outputs and failures against system calls that fail or signals that
+// arrive at the worst moment, and convert and pack against a model of their own for every
+// pair, size and layout.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>

@@ -136,11 +136,11 @@ int run_convert(const ConvertOptions& options) {
   const FrameLayout from = source_layout(options);
   const FrameLayout to = destination_layout(options, options.to);
   if (!is_packed(from.format) && is_packed(to.format)) {
-    throw Failure(kExitUsage, std::string("convert reads packed frames; ") + format_name(from.format) +
-                                  " frames are packed by pack: quendral pack --from " +
-                                  format_name(from.format) + " --size " +
-                                  std::to_string(from.width) + "x" + std::to_string(from.height) +
-                                  " INPUT OUTPUT");
+    throw Failure(kExitUsage,
+                  std::string("convert reads packed frames; ") + format_name(from.format) +
+                      " frames are packed by pack: quendral pack --from " +
+                      format_name(from.format) + " --size " + std::to_string(from.width) + "x" +
+                      std::to_string(from.height) + " INPUT OUTPUT");
   }
   check_conversion(from, to);
   check_input_name(options, "convert");
