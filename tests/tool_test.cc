@@ -366,6 +366,39 @@ TEST_F(OutputFileTest, AStopSignalWhileTheTemporaryIsCreatedLeavesNothing) {
   }
 }
 
+using MappedInputTest = ScratchDirectory;
+
+// A file's frames are read in place; one that shrinks under its mapping ends the run with
+// the input's status and a message, and takes the temporary output with it.
+TEST_F(MappedInputTest, GivesTheFileInPlaceAndStopsCleanlyWhenItShrinks) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  FILE* file = fopen(path("in.raw").c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), file);
+  fclose(file);
+  {
+    quendral_cli::InputFile input(path("in.raw"));
+    const uint8_t* second = input.map(5, 5);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(second, second + 5),
+              std::vector<uint8_t>(bytes.begin() + 5, bytes.end()));
+    EXPECT_EQ(input.map(6, 5), nullptr);  // past the end
+  }
+  EXPECT_EXIT(
+      {
+        quendral_cli::InputFile input(path("in.raw"));
+        const volatile uint8_t* frame = input.map(0, 10);
+        quendral_cli::stop_on_input_bus_error(input.name());
+        quendral_cli::OutputFile output(path("out.raw"), nullptr);
+        if (truncate(path("in.raw").c_str(), 0) != 0) exit(9);
+        exit(frame[0]);
+      },
+      ::testing::ExitedWithCode(quendral_cli::kExitInput),
+      "^quendral: .*in\\.raw changed while it was read: it is shorter than it was\n$");
+  EXPECT_EQ(entries(), std::vector<std::string>{"in.raw"});
+}
+
 using RunReportingFailuresTest = ScratchDirectory;
 
 // Whatever a command throws becomes its message and status, and the unwinding takes the

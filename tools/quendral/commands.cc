@@ -2,6 +2,7 @@
 // conversion to an output, one frame in memory at a time.
 #include "commands.h"
 
+#include <errno.h>
 #include <limits.h>
 #include <stdint.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "progress.h"
 #include "quendral.h"
 #include "quendralxxx.h"
+#include "signals.h"
 #include "slices.h"
 
 namespace quendral_cli {
@@ -23,8 +25,9 @@ using FrameConversion = std::function<void(uint8_t* in, uint8_t* out)>;
 
 // Reads frames of `from` from the input, converts each into a frame of `to` and writes it,
 // then completes the output. For a file the frame count was checked before anything was
-// converted; a pipe is checked as it ends, and a file output is then never completed. The
-// buffers are allocated once the input has a first byte to give.
+// converted, and its frames are mapped where the system maps it; a pipe is checked as it
+// ends, and a file output is then never completed. The buffers are allocated once the
+// input has a first byte to give.
 void stream_frames(const StreamOptions& options, const FrameLayout& from, const FrameLayout& to,
                    const FrameConversion& conversion) {
   InputFile input(options.input);
@@ -33,19 +36,30 @@ void stream_frames(const StreamOptions& options, const FrameLayout& from, const 
   if (!input.size() && !input.has_data()) {
     throw frame_count_failure(input.name(), 0, 0, from, options.frames, /*offers_frames=*/true);
   }
-  std::vector<uint8_t> in = frame_buffer(from);
+  const bool mapped = input.map(0, from.frame_bytes) != nullptr;
+  if (mapped) stop_on_input_bus_error(input.name());
+  std::vector<uint8_t> in = mapped ? std::vector<uint8_t>() : frame_buffer(from);
   std::vector<uint8_t> out = frame_buffer(to);
   const FileId input_id = input.id();
   OutputFile output(options.output, &input_id);
   Progress progress(options.quiet, frames, from.frame_bytes);
   int64_t done = 0;
   while (!frames || done < *frames) {
-    const int64_t got = input.read(in.data(), from.frame_bytes);
-    if (got < from.frame_bytes) {
-      if (got == 0 && !frames && done > 0) break;  // a pipe that ended on a frame boundary
-      throw frame_count_failure(input.name(), done, got, from, frames, /*offers_frames=*/true);
+    uint8_t* frame = in.data();
+    if (mapped) {
+      // The library only reads a source, whose pointers are not const.
+      frame = const_cast<uint8_t*>(input.map(done * from.frame_bytes, from.frame_bytes));
+      if (!frame) {
+        throw Failure(kExitInput, "cannot map " + input.name() + ": " + system_error_text(errno));
+      }
+    } else {
+      const int64_t got = input.read(in.data(), from.frame_bytes);
+      if (got < from.frame_bytes) {
+        if (got == 0 && !frames && done > 0) break;  // a pipe that ended on a frame boundary
+        throw frame_count_failure(input.name(), done, got, from, frames, /*offers_frames=*/true);
+      }
     }
-    conversion(in.data(), out.data());
+    conversion(frame, out.data());
     output.write(out.data(), to.frame_bytes);
     ++done;
     progress.frame_done();
