@@ -12,6 +12,10 @@ source "$(dirname "$0")/support/script_test.sh"
 same() {  # same NAME FILE1 FILE2
   if cmp -s "$2" "$3"; then pass; else fail "$1: $2 and $3 differ"; fi
 }
+# packed_frame_bytes W H CHROMA_ROWS: a tight packed frame.
+packed_frame_bytes() {
+  echo $(($2 * (($1 * 10 + 7) / 8) + $3 * ((($1 + 1) / 2 * 20 + 7) / 8)))
+}
 # No temporary output may survive a run, failed or not.
 no_leftovers() {
   local left
@@ -290,6 +294,12 @@ a pair the library does not convert|^quendral: the library does not convert p010
 the library layout of a planar format|^quendral: --dst-layout library is a layout of nv12-10le40, p010 and nv12 only, not of i010: give tight or gst$|out.i010|convert -s 100x30 --to i010 --dst-layout library seven.packed10 out.i010
 the library layout of an odd size against gst|^quendral: the library layout of an odd size \(99x29\) .*give --src-layout and --dst-layout the same layout|out.p010|convert -s 99x29 --src-layout gst --to p010 seven.packed10 out.p010
 pack's odd library layout against tight|the library layout of an odd size|out.packed10|pack -s 99x29 --src-layout tight seven.1.p010 out.packed10
+pack's odd tight i010 into the library layout|^quendral: the library layout of an odd size \(99x29\) .*give --src-layout and --dst-layout the same layout|out.packed10|pack -s 99x29 --from i010 x.i010 out.packed10
+4:2:0 packed as 4:2:2|^quendral: the library does not convert p010 into nv16-10le40: nv12-10le40 goes into p010, i010, nv12 or i420 and back, nv16-10le40 into p210, i210, nv16 or i422 and back$|out.packed10|pack -s 100x30 --to nv16-10le40 seven.1.p010 out.packed10
+packed frames as pack's input|^quendral: the library does not convert nv12-10le40 into nv12-10le40|out.packed10|pack -s 100x30 --from nv12-10le40 seven.packed10 out.packed10
+a .i010 packed as p010|^quendral: x\.i010 is named as i010, but pack reads p010 unless told otherwise: give --from |out.packed10|pack -s 100x30 x.i010 out.packed10
+the library layout of i010 for pack|^quendral: --src-layout library is a layout of nv12-10le40, p010 and nv12 only, not of i010: give tight or gst$|out.packed10|pack -s 100x30 --from i010 --src-layout library x.i010 out.packed10
+convert into a packed format|^quendral: convert reads packed frames; p010 frames are packed by pack: quendral pack --from p010 --size 100x30 INPUT OUTPUT$|out.packed10|convert -s 100x30 --from p010 --to nv12-10le40 seven.1.p010 out.packed10
 CASES
 while IFS='|' read -r name message command; do
   usage_refused "$name" "$message" -- bash -c "exec '$quendral' $command"
@@ -350,6 +360,77 @@ same "preview of P210 and of I210" p210.png i210.png
 "$quendral" preview -s 100x30 --frame 2 seven.packed10 packed.png
 same "preview of nv12-10le40 and of its I010" packed.png i010.png
 rm -f file.* piped.* gst.* gst2.* ./*.png named.p010
+
+# --- pack from every source format, 4:2:0 and 4:2:2: through pipes the same bytes as from
+# a file, --layout gst both sides' layout and read back by convert. 100 samples a row leave
+# no spare bits, so packed -> 16-bit -> packed gives back the packed file byte for byte;
+# 8-bit -> packed -> 8-bit gives back every byte.
+while read -r packed input sources; do
+  for from in $sources; do
+    "$quendral" convert -s 100x30 --from "$packed" --to "$from" "$input" "src.$from" &&
+      "$quendral" pack -s 100x30 --from "$from" "src.$from" "back.$from" ||
+      fail "pack from $from: exit status $?"
+    cat "src.$from" | "$quendral" pack -s 100x30 --from "$from" - - | cat >"piped.$from"
+    same "pack from $from through pipes" "back.$from" "piped.$from"
+    case $from in
+      p?10 | i?10) same "$packed -> $from -> pack" "back.$from" "$input" ;;
+      *)
+        "$quendral" convert -s 100x30 --from "$packed" --to "$from" "back.$from" "again.$from"
+        same "$from -> pack -> $from" "again.$from" "src.$from"
+        ;;
+    esac
+    "$quendral" convert -s 100x30 --from "$packed" --to "$from" --dst-layout gst "$input" \
+      "src.gst.$from"
+    "$quendral" pack -s 100x30 --from "$from" --layout gst "src.gst.$from" "gst.$from" &&
+      "$quendral" pack -s 100x30 --from "$from" --src-layout gst --dst-layout gst \
+        "src.gst.$from" "gst2.$from" || fail "pack --layout gst from $from: exit status $?"
+    same "pack from $from: --layout gst is both sides'" "gst.$from" "gst2.$from"
+    "$quendral" convert -s 100x30 --from "$packed" --to "$from" --src-layout gst "gst.$from" \
+      "gst.back.$from"
+    same "pack from $from into GStreamer's layout, read back" "gst.back.$from" "src.$from"
+  done
+done <<'CASES'
+nv12-10le40 seven.packed10 p010 i010 nv12 i420
+nv16-10le40 seven.nv16_10le40 p210 i210 nv16 i422
+CASES
+check "pack of 4:2:2 writes nv16-10le40" [ "$(stat -c %s back.i210)" -eq $((7 * 60 * 125)) ]
+rm -f src.* back.* piped.* again.* gst.* gst2.*
+
+# Odd sizes, in the tight layout and the library's (the drop-in's frame of H + H/2 rows):
+# packed -> 16-bit -> packed -> 16-bit gives back every sample, and random 8-bit frames
+# packed and unpacked give back every byte.
+while read -r size layout packed sources; do
+  w=${size%x*} h=${size#*x}
+  case $layout:$packed in
+    library:*) bytes=$(((h + h / 2) * ((w * 10 + 7) / 8))) eight=$(((h + h / 2) * w)) ;;
+    *:nv12-10le40) bytes=$(packed_frame_bytes "$w" "$h" $(((h + 1) / 2)))
+      eight=$((w * h + (w + 1) / 2 * 2 * ((h + 1) / 2))) ;;
+    *) bytes=$(packed_frame_bytes "$w" "$h" "$h") eight=$((w * h + (w + 1) / 2 * 2 * h)) ;;
+  esac
+  head -c $((3 * bytes)) /dev/urandom >odd.raw
+  for from in $sources; do
+    name="$size $layout $from"
+    case $from in
+      p?10 | i?10)
+        "$quendral" convert -s "$size" --layout "$layout" --from "$packed" --to "$from" odd.raw \
+          "odd.$from" || fail "$name: exit status $?"
+        ;;
+      *) head -c $((3 * eight)) /dev/urandom >"odd.$from" ;;
+    esac
+    "$quendral" pack -s "$size" --layout "$layout" --from "$from" "odd.$from" odd.packed &&
+      "$quendral" convert -s "$size" --layout "$layout" --from "$packed" --to "$from" \
+        odd.packed "odd.back.$from" || fail "$name round trip: exit status $?"
+    same "$name -> pack -> $from" "odd.back.$from" "odd.$from"
+    "$quendral" pack -s "$size" --layout "$layout" --from "$from" - - <"odd.$from" |
+      cat >odd.piped
+    same "$name: pack through pipes" odd.piped odd.packed
+  done
+done <<'CASES'
+99x29 tight nv12-10le40 p010 i010 nv12 i420
+99x29 library nv12-10le40 p010 nv12
+37x11 tight nv16-10le40 p210 i210 nv16 i422
+CASES
+rm -f odd.*
 
 # --- A file of whole frames in the library's layout that is also whole frames of
 # GStreamer's (its dump of one 64x1 frame is three 80-byte rows, three library frames of
@@ -513,10 +594,6 @@ fi
 # i210 as yuv422p10le): its own conversion of our P010 (P210, NV12) output equals ours,
 # byte for byte, for odd sizes too, in the tight layout ffmpeg's rawvideo has.
 if command -v ffmpeg >/dev/null 2>&1; then
-  # packed_frame_bytes W H CHROMA_ROWS: a tight packed frame.
-  packed_frame_bytes() {
-    echo $(($2 * (($1 * 10 + 7) / 8) + $3 * ((($1 + 1) / 2 * 20 + 7) / 8)))
-  }
   while read -r size from chroma_rows ours ffmpeg_ours semi ffmpeg_semi; do
     w=${size%x*} h=${size#*x}
     rows=$((chroma_rows == 0 ? (h + 1) / 2 : h))

@@ -4,7 +4,11 @@
 # dither=none` into P010_10LE and NV12, equal in every visible byte (the samples of each
 # row; not the gaps after rows or the padding row of an odd height). The P010 output then
 # plays through rawvideoparse, and `preview --layout gst` shows the dump as the same picture
-# as its P010. Skipped without gst-launch-1.0, except in CI.
+# as its P010. `pack --layout gst` of videoconvert's P010_10LE and I420_10LE frames equals
+# what videoconvert packs from them; from NV12 the two differ as the manual says (GStreamer
+# repeats a byte's top bits in the low two, 235 becoming 943, where quendral multiplies by
+# 4), and both unpack to the NV12 they came from. Skipped without gst-launch-1.0, except in
+# CI.
 #   gst_layout_test.sh PATH_TO_QUENDRAL
 set -uo pipefail
 quendral=$(realpath "$1")
@@ -23,10 +27,15 @@ source "$(dirname "$0")/support/script_test.sh"
 frame_bytes() {  # frame_bytes STRIDE HEIGHT
   echo $(($1 * ($2 + $2 % 2 + ($2 + 1) / 2)))
 }
+# row_bytes BYTES_PER_SAMPLE SAMPLES: a row's bytes, 0 bytes a sample meaning packed.
+row_bytes() {
+  if [ "$1" -eq 0 ]; then echo $((($2 * 10 + 7) / 8)); else echo $(($1 * $2)); fi
+}
 # visible_differences FILE1 FILE2 STRIDE BYTES_PER_SAMPLE WIDTH HEIGHT: how many bytes of
 # the rows' samples differ.
 visible_differences() {
-  cmp -l "$1" "$2" | awk -v stride="$3" -v luma="$(($4 * $5))" -v chroma="$(($4 * ($5 + $5 % 2)))" \
+  cmp -l "$1" "$2" | awk -v stride="$3" -v luma="$(row_bytes "$4" "$5")" \
+    -v chroma="$(row_bytes "$4" $(($5 + $5 % 2)))" \
     -v h="$6" -v frame="$(frame_bytes "$3" "$6")" '
     { o = ($1 - 1) % frame; row = int(o / stride); column = o % stride
       if ((row < h && column < luma) || (row >= h + h % 2 && column < chroma)) n++ }
@@ -80,6 +89,18 @@ while read -r size threads frames; do
   check "$size preview of the P010" "$quendral" preview --layout gst -s "$size" --format p010 \
     --frame $((frames - 1)) "quendral.$size.p010" p010.png
   check "$size previews alike" cmp in.png p010.png
+  # pack of GStreamer's P010_10LE and I420_10LE frames: what videoconvert packs from them.
+  for source in p010:P010_10LE:p010-10le i010:I420_10LE:i420-10le; do
+    IFS=: read -r from caps parse <<<"$source"
+    check "$size to $caps by videoconvert" videoconvert "in.$size" nv12-10le40 "$w" "$h" "$caps" \
+      "gst.$size.$from"
+    check "$size $caps packed by videoconvert" videoconvert "gst.$size.$from" "$parse" "$w" "$h" \
+      NV12_10LE40 "gst.$size.$from.packed"
+    check "$size $caps packed by quendral" "$quendral" pack --layout gst -s "$size" --from "$from" \
+      "gst.$size.$from" "quendral.$size.$from.packed"
+    same_visible "$size $caps packed" "quendral.$size.$from.packed" "gst.$size.$from.packed" \
+      "$packed_stride" 0 "$w" "$h"
+  done
 done <<'SIZES'
 31x7 1 3
 64x4 2 3
@@ -88,5 +109,32 @@ done <<'SIZES'
 853x481 4 3
 1366x768 2 3
 SIZES
+
+# From 8-bit frames: a frame of 235s packs into 943s by videoconvert, 940s by quendral; a
+# random 853x481 NV12 frame packed either way converts back into itself.
+head -c $((64 * 6)) /dev/zero | tr '\0' '\353' >white.nv12
+check "NV12 of 235s packed by videoconvert" videoconvert white.nv12 nv12 64 4 NV12_10LE40 \
+  white.gst.packed
+"$quendral" pack -s 64x4 --from nv12 white.nv12 white.quendral.packed
+for packer in gst quendral; do
+  "$quendral" convert -s 64x4 --to i010 "white.$packer.packed" "white.$packer.i010"
+done
+check "235 becomes 943 by videoconvert" [ "$(od -An -tu2 -N2 white.gst.i010 | tr -d ' ')" = 943 ]
+check "235 becomes 940 by quendral" [ "$(od -An -tu2 -N2 white.quendral.i010 | tr -d ' ')" = 940 ]
+nv12_bytes=$((856 * 482 + 856 * 241))
+head -c "$nv12_bytes" /dev/urandom >random.nv12
+check "NV12 packed by videoconvert" videoconvert random.nv12 nv12 853 481 NV12_10LE40 \
+  random.gst.packed
+check "NV12 packed by quendral" "$quendral" pack --layout gst -s 853x481 --from nv12 random.nv12 \
+  random.quendral.packed
+for packer in gst quendral; do
+  "$quendral" convert --layout gst -s 853x481 --to nv12 "random.$packer.packed" "random.$packer.nv12"
+  same_visible "NV12 packed by $packer and unpacked" "random.$packer.nv12" random.nv12 856 1 853 481
+done
+if cmp -s random.gst.packed random.quendral.packed; then
+  fail "NV12 packed by videoconvert and by quendral are the same bytes"
+else
+  pass
+fi
 
 finish gst_layout

@@ -1,8 +1,8 @@
 // The pieces of the quendral program that the end-to-end scripts cannot see into: the
-// packer against the bit-by-bit model, the frame maths, the colour conversion of the
-// previews, the slice workers, the progress line's times, the outputs and failures
-// against system calls that fail or signals that arrive at the worst moment, and convert
-// against a model of its own for every pair, size and layout.
+// frame maths, the colour conversion of the previews, the slice workers, the progress
+// line's times, the outputs and failures against system calls that fail or signals that
+// arrive at the worst moment, and convert and pack against a model of their own for every
+// pair, size and layout.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -28,7 +28,6 @@
 #include "errors.h"
 #include "frame.h"
 #include "frame_io.h"
-#include "pack10.h"
 #include "preview.h"
 #include "progress.h"
 #include "quendralxxx.h"
@@ -77,63 +76,6 @@ namespace {
 
 using quendral_cli::Format;
 using quendral_cli::FrameLayout;
-
-std::vector<uint16_t> random_samples(int count, std::mt19937& rng) {
-  std::vector<uint16_t> samples(count);
-  for (auto& s : samples) s = static_cast<uint16_t>(rng() & 0x3FF);
-  return samples;
-}
-
-TEST(Pack, SamplesMatchTheBitByBitModelForEveryTailLength) {
-  std::mt19937 rng(7);
-  for (int width = 1; width <= 70; ++width) {
-    const std::vector<uint16_t> samples = random_samples(width, rng);
-    const std::vector<uint8_t> expected = qtest::pack(samples);
-    // One byte past the row shows that the packer stops at ceil(10 x width / 8).
-    std::vector<uint8_t> packed(expected.size() + 1, 0xA5);
-    quendral_cli::pack_samples_row(samples.data(), width, packed.data());
-    EXPECT_EQ(std::vector<uint8_t>(packed.begin(), packed.end() - 1), expected) << width;
-    EXPECT_EQ(packed.back(), 0xA5) << width;
-  }
-}
-
-TEST(Pack, P010KeepsTheTenHighBitsOfEachWord) {
-  std::mt19937 rng(8);
-  for (const int width : {1, 3, 4, 32, 37}) {
-    const std::vector<uint16_t> samples = random_samples(width, rng);
-    std::vector<uint8_t> p010(2 * width);
-    for (int k = 0; k < width; ++k) {
-      // The low six bits are noise that packing must drop.
-      const unsigned word = samples[k] << 6 | (rng() & 0x3F);
-      p010[2 * k] = static_cast<uint8_t>(word);
-      p010[2 * k + 1] = static_cast<uint8_t>(word >> 8);
-    }
-    std::vector<uint8_t> packed(qtest::packed_bytes(width));
-    quendral_cli::pack_p010_row(p010.data(), width, packed.data());
-    EXPECT_EQ(packed, qtest::pack(samples)) << width;
-  }
-}
-
-TEST(Pack, UndoesTheLibraryOnFramesWithGaps) {
-  std::mt19937 rng(9);
-  for (const quendral_cli::FrameSize size :
-       {quendral_cli::FrameSize{64, 8}, {100, 5}, {36, 3}, {1920, 2}, {7, 5}}) {
-    const FrameLayout packed = quendral_cli::make_layout(
-        Format::kNv12_10le40, size,
-        quendral_cli::row_bytes(Format::kNv12_10le40, size.width + 1) + 3);
-    const FrameLayout p010 = quendral_cli::make_layout(Format::kP010, size, 2 * size.width + 6);
-    std::vector<uint8_t> in(packed.frame_bytes, 0), out(p010.frame_bytes);
-    quendral_cli::for_each_row(packed, [&](int, int64_t, int64_t samples, int64_t offset) {
-      const std::vector<uint8_t> bytes =
-          qtest::pack(random_samples(static_cast<int>(samples), rng));
-      std::copy(bytes.begin(), bytes.end(), in.begin() + offset);
-    });
-    quendral_cli::convert_frame(packed, in.data(), p010, out.data());
-    std::vector<uint8_t> back(packed.frame_bytes, 0);
-    quendral_cli::pack_p010_frame(out.data(), p010, back.data(), packed);
-    EXPECT_EQ(back, in) << size.width << "x" << size.height;
-  }
-}
 
 struct LayoutCase {
   Format format;
@@ -237,8 +179,10 @@ std::vector<uint8_t> preview_of_test_frame(Format format, int width, int height)
   const std::vector<uint16_t> samples = quendral_cli::make_test_frame(width, height);
   std::vector<uint8_t> in(packed.frame_bytes), converted(out.frame_bytes);
   for (int64_t row = 0; row < quendral_cli::frame_rows(height); ++row) {
-    quendral_cli::pack_samples_row(samples.data() + row * width, width,
-                                   in.data() + row * packed.stride());
+    const std::vector<uint16_t> row_samples(samples.begin() + row * width,
+                                            samples.begin() + (row + 1) * width);
+    const std::vector<uint8_t> bytes = qtest::pack(row_samples);
+    std::copy(bytes.begin(), bytes.end(), in.begin() + row * packed.stride());
   }
   quendral_cli::convert_frame(packed, in.data(), out, converted.data());
   return quendral_cli::frame_to_rgb(converted.data(), out);
@@ -422,6 +366,39 @@ TEST_F(OutputFileTest, AStopSignalWhileTheTemporaryIsCreatedLeavesNothing) {
   }
 }
 
+using MappedInputTest = ScratchDirectory;
+
+// A file's frames are read in place; one that shrinks under its mapping ends the run with
+// the input's status and a message, and takes the temporary output with it.
+TEST_F(MappedInputTest, GivesTheFileInPlaceAndStopsCleanlyWhenItShrinks) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  FILE* file = fopen(path("in.raw").c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), file);
+  fclose(file);
+  {
+    quendral_cli::InputFile input(path("in.raw"));
+    const uint8_t* second = input.map(5, 5);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(second, second + 5),
+              std::vector<uint8_t>(bytes.begin() + 5, bytes.end()));
+    EXPECT_EQ(input.map(6, 5), nullptr);  // past the end
+  }
+  EXPECT_EXIT(
+      {
+        quendral_cli::InputFile input(path("in.raw"));
+        const volatile uint8_t* frame = input.map(0, 10);
+        quendral_cli::stop_on_input_bus_error(input.name());
+        quendral_cli::OutputFile output(path("out.raw"), nullptr);
+        if (truncate(path("in.raw").c_str(), 0) != 0) exit(9);
+        exit(frame[0]);
+      },
+      ::testing::ExitedWithCode(quendral_cli::kExitInput),
+      "^quendral: .*in\\.raw changed while it was read: it is shorter than it was\n$");
+  EXPECT_EQ(entries(), std::vector<std::string>{"in.raw"});
+}
+
 using RunReportingFailuresTest = ScratchDirectory;
 
 // Whatever a command throws becomes its message and status, and the unwinding takes the
@@ -454,8 +431,9 @@ TEST_F(RunReportingFailuresTest, ReportsWhateverACommandThrowsAndRemovesItsTempo
   }
 }
 
-// --- convert against a model of its own: every pair the library converts, odd and even
-// sizes, each layout on each side, strides given and not, one slice and four.
+// --- convert and pack against a model of their own: every pair the library converts, both
+// ways, odd and even sizes, each layout on each side, strides given and not, one slice and
+// four.
 
 enum class Kind { kPacked, k16Msb, k16Lsb, k8 };
 struct ModelFormat {
@@ -529,7 +507,34 @@ ModelFrame model_frame(const ModelFormat& f, quendral_cli::Layout layout, int w,
   return m;
 }
 
-// The frame `in` of `from` converted sample by sample into `to`; gaps stay zero.
+// Sample k of a row of `kind` as ten bits: what the packing reads from a 16-bit or 8-bit row.
+unsigned model_read(Kind kind, const uint8_t* row, int64_t k) {
+  switch (kind) {
+    case Kind::kPacked:
+      return qtest::read_sample(row, k);
+    case Kind::k16Msb:
+      return (row[2 * k] | row[2 * k + 1] << 8) >> 6;
+    case Kind::k16Lsb:
+      return (row[2 * k] | row[2 * k + 1] << 8) & 0x3FF;
+    default:
+      return row[k] << 2u;
+  }
+}
+
+void model_write(Kind kind, uint8_t* row, int64_t k, unsigned v) {
+  if (kind == Kind::kPacked) {
+    qtest::write_sample(row, k, static_cast<uint16_t>(v));
+  } else if (kind == Kind::k8) {
+    row[k] = static_cast<uint8_t>(v >> 2);
+  } else {
+    const unsigned word = kind == Kind::k16Msb ? v << 6 : v;
+    row[2 * k] = static_cast<uint8_t>(word);
+    row[2 * k + 1] = static_cast<uint8_t>(word >> 8);
+  }
+}
+
+// The frame `in` of `from` converted sample by sample into `to`; gaps and the bits after a
+// packed row's last sample stay zero.
 std::vector<uint8_t> model_convert(const uint8_t* in, const ModelFormat& from,
                                    const ModelFrame& src, const ModelFormat& to,
                                    const ModelFrame& dst) {
@@ -538,19 +543,14 @@ std::vector<uint8_t> model_convert(const uint8_t* in, const ModelFormat& from,
     const ModelPlane& plane = src.planes[p];
     for (int64_t r = 0; r < plane.rows; ++r) {
       for (int64_t k = 0; k < plane.samples; ++k) {
-        const unsigned v = qtest::read_sample(in + plane.offset + r * plane.stride, k);
-        // Chroma sample k of a semi-planar row: U of pair k / 2, or its V.
-        const size_t out_plane = p == 0 || !to.planar ? p : 1 + k % 2;
-        const int64_t out_k = p == 0 || !to.planar ? k : k / 2;
+        const unsigned v = model_read(from.kind, in + plane.offset + r * plane.stride, k);
+        // Chroma sample c of an interleaved row is U of pair c / 2, or its V: a planar
+        // U or V row's sample k is interleaved sample 2k or 2k + 1.
+        const int64_t c = p == 0 || !from.planar ? k : 2 * k + (p == 2);
+        const size_t out_plane = p == 0 ? 0 : to.planar ? 1 + c % 2 : 1;
+        const int64_t out_k = p == 0 ? k : to.planar ? c / 2 : c;
         const ModelPlane& o = dst.planes[out_plane];
-        uint8_t* at = out.data() + o.offset + r * o.stride;
-        const unsigned word = to.kind == Kind::k16Msb ? v << 6 : v;
-        if (to.kind == Kind::k8) {
-          at[out_k] = static_cast<uint8_t>(v >> 2);
-        } else {
-          at[2 * out_k] = static_cast<uint8_t>(word);
-          at[2 * out_k + 1] = static_cast<uint8_t>(word >> 8);
-        }
+        model_write(to.kind, out.data() + o.offset + r * o.stride, out_k, v);
       }
     }
   }
@@ -580,14 +580,17 @@ int64_t widest_row(const ModelFormat& f, const ModelFrame& m) {
   return widest;
 }
 
-using ConvertTest = ScratchDirectory;
+using ModelTest = ScratchDirectory;
 
-TEST_F(ConvertTest, EveryPairAndLayoutMatchesTheModel) {
+// Every pair of `pairs` run by `run` (run_convert or run_pack, given options that name both
+// formats) on two random frames of each size, in each layout on each side, strides given
+// and not, against the model; the library layout of an odd size against another layout is
+// refused. `threads`: sets --threads for a case, where the command has it.
+template <typename Options, typename Run, typename Threads>
+void check_against_model(const std::string& scratch,
+                         const std::vector<std::pair<Format, std::vector<Format>>>& pairs,
+                         Run run, Threads threads) {
   using quendral_cli::Layout;
-  const std::pair<Format, std::vector<Format>> pairs[] = {
-      {Format::kNv12_10le40, {Format::kP010, Format::kI010, Format::kNv12, Format::kI420}},
-      {Format::kNv16_10le40, {Format::kP210, Format::kI210, Format::kNv16, Format::kI422}},
-  };
   const quendral_cli::FrameSize sizes[] = {{8, 4}, {7, 5}, {13, 3}, {1, 1}, {6, 7}, {2, 1}};
   const auto layouts_of = [](Format format) {
     std::vector<Layout> layouts = {Layout::kTight, Layout::kGstreamer};
@@ -604,9 +607,9 @@ TEST_F(ConvertTest, EveryPairAndLayoutMatchesTheModel) {
               const ModelFormat& f = model_format(from);
               const ModelFormat& t = model_format(to);
               const bool odd = size.width % 2 || size.height % 2;
-              quendral_cli::ConvertOptions options;
-              options.input = path("in.raw");
-              options.output = path("out.raw");
+              Options options;
+              options.input = scratch + "/in.raw";
+              options.output = scratch + "/out.raw";
               options.size = size;
               options.from = from;
               options.from_given = true;
@@ -614,7 +617,7 @@ TEST_F(ConvertTest, EveryPairAndLayoutMatchesTheModel) {
               options.src_layout = src_layout;
               options.dst_layout = dst_layout;
               options.quiet = true;
-              options.threads = size.height == 7 ? 4 : 1;
+              threads(options, size);
               const std::string name =
                   std::string(quendral_cli::format_name(from)) + " " +
                   quendral_cli::layout_name(src_layout) + " to " + quendral_cli::format_name(to) +
@@ -624,8 +627,7 @@ TEST_F(ConvertTest, EveryPairAndLayoutMatchesTheModel) {
               if (odd && (src_layout == Layout::kLibrary) != (dst_layout == Layout::kLibrary)) {
                 // The library layout of an odd size holds less chroma than the others.
                 qtest::StderrCapture quiet;
-                EXPECT_EQ(quendral_cli::run_reporting_failures(
-                              [&] { return quendral_cli::run_convert(options); }),
+                EXPECT_EQ(quendral_cli::run_reporting_failures([&] { return run(options); }),
                           quendral_cli::kExitUsage)
                     << name;
                 continue;
@@ -646,9 +648,7 @@ TEST_F(ConvertTest, EveryPairAndLayoutMatchesTheModel) {
                   model_convert(in.data() + src.bytes, f, src, t, dst);
               expected.insert(expected.end(), second.begin(), second.end());
               qtest::StderrCapture notes;  // frames that fit another layout too are noted
-              EXPECT_EQ(quendral_cli::run_reporting_failures(
-                            [&] { return quendral_cli::run_convert(options); }),
-                        0)
+              EXPECT_EQ(quendral_cli::run_reporting_failures([&] { return run(options); }), 0)
                   << name;
               EXPECT_EQ(read_file(options.output), expected) << name;
             }
@@ -657,6 +657,33 @@ TEST_F(ConvertTest, EveryPairAndLayoutMatchesTheModel) {
       }
     }
   }
+}
+
+TEST_F(ModelTest, ConvertOfEveryPairAndLayoutMatchesTheModel) {
+  check_against_model<quendral_cli::ConvertOptions>(
+      directory_,
+      {{Format::kNv12_10le40, {Format::kP010, Format::kI010, Format::kNv12, Format::kI420}},
+       {Format::kNv16_10le40, {Format::kP210, Format::kI210, Format::kNv16, Format::kI422}}},
+      quendral_cli::run_convert,
+      [](quendral_cli::ConvertOptions& options, quendral_cli::FrameSize size) {
+        options.threads = size.height == 7 ? 4 : 1;
+      });
+}
+
+// The odd sizes' spare bits of 16-bit words (P010's low six, I010's top six) and the
+// bytes of 8-bit rows come from random input too: packing drops or scales them.
+TEST_F(ModelTest, PackOfEveryFormatAndLayoutMatchesTheModel) {
+  check_against_model<quendral_cli::PackOptions>(
+      directory_,
+      {{Format::kP010, {Format::kNv12_10le40}},
+       {Format::kI010, {Format::kNv12_10le40}},
+       {Format::kNv12, {Format::kNv12_10le40}},
+       {Format::kI420, {Format::kNv12_10le40}},
+       {Format::kP210, {Format::kNv16_10le40}},
+       {Format::kI210, {Format::kNv16_10le40}},
+       {Format::kNv16, {Format::kNv16_10le40}},
+       {Format::kI422, {Format::kNv16_10le40}}},
+      quendral_cli::run_pack, [](quendral_cli::PackOptions&, quendral_cli::FrameSize) {});
 }
 
 TEST(Progress, TimesLeftStayReadableForAnyNumberOfSeconds) {

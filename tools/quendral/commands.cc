@@ -1,7 +1,9 @@
-// convert, pack and preview: frames streamed from an input through a conversion to an
-// output, one frame in memory at a time.
+// convert, pack and preview: frames streamed from an input through the library's
+// conversion to an output, one frame in memory at a time.
 #include "commands.h"
 
+#include <errno.h>
+#include <limits.h>
 #include <stdint.h>
 #include <unistd.h>
 
@@ -9,11 +11,11 @@
 
 #include "errors.h"
 #include "frame_io.h"
-#include "pack10.h"
 #include "preview.h"
 #include "progress.h"
 #include "quendral.h"
 #include "quendralxxx.h"
+#include "signals.h"
 #include "slices.h"
 
 namespace quendral_cli {
@@ -23,8 +25,9 @@ using FrameConversion = std::function<void(uint8_t* in, uint8_t* out)>;
 
 // Reads frames of `from` from the input, converts each into a frame of `to` and writes it,
 // then completes the output. For a file the frame count was checked before anything was
-// converted; a pipe is checked as it ends, and a file output is then never completed. The
-// buffers are allocated once the input has a first byte to give.
+// converted, and its frames are mapped where the system maps it; a pipe is checked as it
+// ends, and a file output is then never completed. The buffers are allocated once the
+// input has a first byte to give.
 void stream_frames(const StreamOptions& options, const FrameLayout& from, const FrameLayout& to,
                    const FrameConversion& conversion) {
   InputFile input(options.input);
@@ -33,19 +36,30 @@ void stream_frames(const StreamOptions& options, const FrameLayout& from, const 
   if (!input.size() && !input.has_data()) {
     throw frame_count_failure(input.name(), 0, 0, from, options.frames, /*offers_frames=*/true);
   }
-  std::vector<uint8_t> in = frame_buffer(from);
+  const bool mapped = input.map(0, from.frame_bytes) != nullptr;
+  if (mapped) stop_on_input_bus_error(input.name());
+  std::vector<uint8_t> in = mapped ? std::vector<uint8_t>() : frame_buffer(from);
   std::vector<uint8_t> out = frame_buffer(to);
   const FileId input_id = input.id();
   OutputFile output(options.output, &input_id);
   Progress progress(options.quiet, frames, from.frame_bytes);
   int64_t done = 0;
   while (!frames || done < *frames) {
-    const int64_t got = input.read(in.data(), from.frame_bytes);
-    if (got < from.frame_bytes) {
-      if (got == 0 && !frames && done > 0) break;  // a pipe that ended on a frame boundary
-      throw frame_count_failure(input.name(), done, got, from, frames, /*offers_frames=*/true);
+    uint8_t* frame = in.data();
+    if (mapped) {
+      // The library only reads a source, whose pointers are not const.
+      frame = const_cast<uint8_t*>(input.map(done * from.frame_bytes, from.frame_bytes));
+      if (!frame) {
+        throw Failure(kExitInput, "cannot map " + input.name() + ": " + system_error_text(errno));
+      }
+    } else {
+      const int64_t got = input.read(in.data(), from.frame_bytes);
+      if (got < from.frame_bytes) {
+        if (got == 0 && !frames && done > 0) break;  // a pipe that ended on a frame boundary
+        throw frame_count_failure(input.name(), done, got, from, frames, /*offers_frames=*/true);
+      }
     }
-    conversion(in.data(), out.data());
+    conversion(frame, out.data());
     output.write(out.data(), to.frame_bytes);
     ++done;
     progress.frame_done();
@@ -97,8 +111,8 @@ void check_conversion(const FrameLayout& from, const FrameLayout& to) {
   if (quendral_convert(&src, &dst, 0, 1, 0) == QUENDRAL_ERROR_FORMAT) {
     throw Failure(kExitUsage, std::string("the library does not convert ") +
                                   format_name(from.format) + " into " + format_name(to.format) +
-                                  ": nv12-10le40 goes into p010, i010, nv12 or i420, "
-                                  "nv16-10le40 into p210, i210, nv16 or i422");
+                                  ": nv12-10le40 goes into p010, i010, nv12 or i420 and back, "
+                                  "nv16-10le40 into p210, i210, nv16 or i422 and back");
   }
   if (from.partial_chroma() != to.partial_chroma()) {
     throw Failure(kExitUsage,
@@ -107,6 +121,15 @@ void check_conversion(const FrameLayout& from, const FrameLayout& to) {
                       ") has H + H/2 rows of W samples, less chroma than the tight and gst "
                       "layouts: give --src-layout and --dst-layout the same layout, or "
                       "--layout for both");
+  }
+}
+
+void convert_images(const quendral_image& src, const quendral_image& dst, int slice,
+                    int slices) {
+  const int status = quendral_convert(&src, &dst, slice, slices, 0);
+  if (status != QUENDRAL_OK) {
+    throw Failure(kExitFailed, std::string("the library refused the frame: ") +
+                                   quendral_status_string(status));
   }
 }
 
@@ -120,17 +143,19 @@ void convert_frame(const FrameLayout& from, uint8_t* in, const FrameLayout& to, 
         static_cast<int>(to.stride()), part);
     return;
   }
-  const quendral_image src = from.image(in), dst = to.image(out);
-  const int status = quendral_convert(&src, &dst, slice, slices, 0);
-  if (status != QUENDRAL_OK) {
-    throw Failure(kExitFailed, std::string("the library refused the frame: ") +
-                                   quendral_status_string(status));
-  }
+  convert_images(from.image(in), to.image(out), slice, slices);
 }
 
 int run_convert(const ConvertOptions& options) {
   const FrameLayout from = source_layout(options);
   const FrameLayout to = destination_layout(options, options.to);
+  if (!is_packed(from.format) && is_packed(to.format)) {
+    throw Failure(kExitUsage,
+                  std::string("convert reads packed frames; ") + format_name(from.format) +
+                      " frames are packed by pack: quendral pack --from " +
+                      format_name(from.format) + " --size " + std::to_string(from.width) + "x" +
+                      std::to_string(from.height) + " INPUT OUTPUT");
+  }
   check_conversion(from, to);
   check_input_name(options, "convert");
   check_output(options.output);
@@ -141,18 +166,62 @@ int run_convert(const ConvertOptions& options) {
   return kExitOk;
 }
 
+namespace {
+
+// The packed format of a source's chroma: nv12-10le40 for 4:2:0, nv16-10le40 for 4:2:2.
+Format packed_format_for(Format from) {
+  return is_422(from) ? Format::kNv16_10le40 : Format::kNv12_10le40;
+}
+
+// The drop-in's frame of an odd size is H + H/2 rows of W samples at one stride on each
+// side, all packed alike: pack converts them as the luma plane of one W x (H + H/2) image,
+// whose chroma planes, which the frame does not have, are `chroma`'s. Made once a run; a
+// frame sets the two luma pointers.
+struct RowsAsLuma {
+  quendral_image src{}, dst{};
+  std::vector<uint8_t> chroma;
+};
+
+void describe_rows_as_luma(const FrameLayout& from, const FrameLayout& to, RowsAsLuma* image) {
+  const int64_t rows = frame_rows(from.height);
+  if (rows > INT_MAX) {
+    throw Failure(kExitGeometry, "the library layout of " + from.describe() + " has " +
+                                     std::to_string(rows) + " rows, more than the library counts");
+  }
+  quendral_image_fill(&image->src, static_cast<quendral_format>(from.format), from.width,
+                      static_cast<int>(rows), nullptr, QUENDRAL_LAYOUT_TIGHT);
+  quendral_image_fill(&image->dst, static_cast<quendral_format>(to.format), from.width,
+                      static_cast<int>(rows), nullptr, QUENDRAL_LAYOUT_TIGHT);
+  image->src.stride[0] = from.stride();
+  image->dst.stride[0] = to.stride();
+  const int64_t chroma_rows = (rows + 1) / 2;
+  image->chroma.resize(
+      static_cast<size_t>((image->src.stride[1] + image->dst.stride[1]) * chroma_rows));
+  image->src.data[1] = image->chroma.data();
+  image->dst.data[1] = image->chroma.data() + image->src.stride[1] * chroma_rows;
+}
+
+}  // namespace
+
 int run_pack(const PackOptions& options) {
   const FrameLayout from = source_layout(options);
-  const FrameLayout to = destination_layout(options, Format::kNv12_10le40);
-  if (from.partial_chroma() != to.partial_chroma()) {
-    throw Failure(kExitUsage,
-                  "the library layout of an odd size has H + H/2 rows of W samples, less "
-                  "chroma than the tight and gst layouts: give both sides the same layout");
-  }
+  const FrameLayout to =
+      destination_layout(options, options.to ? *options.to : packed_format_for(options.from));
+  check_conversion(from, to);
   check_input_name(options, "pack");
   check_output(options.output);
-  stream_frames(options, from, to,
-                [&](uint8_t* in, uint8_t* out) { pack_p010_frame(in, from, out, to); });
+  if (!from.partial_chroma()) {
+    stream_frames(options, from, to,
+                  [&](uint8_t* in, uint8_t* out) { convert_frame(from, in, to, out); });
+    return kExitOk;
+  }
+  RowsAsLuma image;
+  describe_rows_as_luma(from, to, &image);
+  stream_frames(options, from, to, [&](uint8_t* in, uint8_t* out) {
+    image.src.data[0] = in;
+    image.dst.data[0] = out;
+    convert_images(image.src, image.dst, 0, 1);
+  });
   return kExitOk;
 }
 

@@ -31,9 +31,11 @@ struct ConvertOptions : StreamOptions {
 };
 int run_convert(const ConvertOptions& options);
 
-// Reads p010, writes nv12-10le40.
+// Reads p010 unless told otherwise; writes the packed format of the input's chroma
+// (nv12-10le40 for 4:2:0, nv16-10le40 for 4:2:2) unless told otherwise.
 struct PackOptions : StreamOptions {
   PackOptions() { from = Format::kP010; }
+  std::optional<Format> to;
 };
 int run_pack(const PackOptions& options);
 
@@ -48,10 +50,14 @@ struct DemoOptions {
 int run_demo(const DemoOptions& options);
 
 // Converts slice `slice` of `slices` of the frame `in` of `from` into `out` of `to`: one
-// quendral_convert call, or, for the library layout of an odd size on both sides, one
-// call of the drop-in's function. Throws the library's refusal.
+// quendral_convert call, or, for the library layout of an odd size on both sides (packed
+// frames into P010 or NV12 only), one call of the drop-in's function. Throws the
+// library's refusal.
 void convert_frame(const FrameLayout& from, uint8_t* in, const FrameLayout& to, uint8_t* out,
                    int slice = 0, int slices = 1);
+// One quendral_convert call; throws its refusal.
+void convert_images(const quendral_image& src, const quendral_image& dst, int slice,
+                    int slices);
 
 // The refusals that come before any file is opened: a pair the library does not convert,
 // layouts that cannot describe the same frame, an input named as another format than

@@ -11,7 +11,6 @@
 #include "commands.h"
 #include "errors.h"
 #include "frame_io.h"
-#include "pack10.h"
 #include "preview.h"
 #include "test_frame.h"
 
@@ -64,13 +63,16 @@ int run_demo(const DemoOptions& options) {
   const FrameLayout p010_layout = make_layout(Format::kP010, kDemoSize);
   const FrameLayout nv12_layout = make_layout(Format::kNv12, kDemoSize);
 
+  // The samples as P010 words, packed by the library. An even size in the library's
+  // layout: the frame's rows follow each other at one stride, as the samples do.
   const std::vector<uint16_t> samples = make_test_frame(kDemoSize.width, kDemoSize.height);
-  std::vector<uint8_t> packed = frame_buffer(packed_layout);
-  // An even size in the library's layout: the frame's rows follow each other at one stride.
-  for (int64_t row = 0; row < packed_layout.frame_bytes / packed_layout.stride(); ++row) {
-    pack_samples_row(samples.data() + row * kDemoSize.width, kDemoSize.width,
-                     packed.data() + row * packed_layout.stride());
+  std::vector<uint8_t> words = frame_buffer(p010_layout);
+  for (size_t k = 0; k < samples.size(); ++k) {
+    words[2 * k] = static_cast<uint8_t>(samples[k] << 6);
+    words[2 * k + 1] = static_cast<uint8_t>(samples[k] >> 2);
   }
+  std::vector<uint8_t> packed = frame_buffer(packed_layout);
+  convert_frame(p010_layout, words.data(), packed_layout, packed.data());
   std::vector<uint8_t> p010 = frame_buffer(p010_layout);
   std::vector<uint8_t> nv12 = frame_buffer(nv12_layout);
   convert_frame(packed_layout, packed.data(), p010_layout, p010.data());
@@ -83,7 +85,7 @@ int run_demo(const DemoOptions& options) {
     exact8 = exact8 && nv12[k] == samples[k] >> 2;
   }
   std::vector<uint8_t> repacked = frame_buffer(packed_layout);
-  pack_p010_frame(p010.data(), p010_layout, repacked.data(), packed_layout);
+  convert_frame(p010_layout, p010.data(), packed_layout, repacked.data());
   const bool round_trip = repacked == packed;
 
   printf("quendral demo: a %dx%d 10-bit test frame, colour bars over a full-range luma ramp\n",

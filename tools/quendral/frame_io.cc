@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,12 +78,31 @@ InputFile::InputFile(const std::string& path) {
   id_ = id_of(st);
   if (S_ISREG(st.st_mode)) {
     const off_t position = lseek(fd_, 0, SEEK_CUR);
-    size_ = st.st_size - (position > 0 ? position : 0);
+    start_ = position > 0 ? position : 0;
+    size_ = st.st_size - start_;
   }
 }
 
 InputFile::~InputFile() {
+  if (mapped_) munmap(mapped_, mapped_bytes_);
   if (owned_) close(fd_);
+}
+
+const uint8_t* InputFile::map(int64_t offset, int64_t bytes) {
+  if (!size_ || peeked_ || offset < 0 || bytes <= 0 || offset > *size_ - bytes) return nullptr;
+  if (mapped_) munmap(mapped_, mapped_bytes_);
+  mapped_ = nullptr;
+  // mmap takes offsets on page boundaries.
+  const int64_t page = sysconf(_SC_PAGESIZE);
+  const int64_t at = start_ + offset;
+  const int64_t lead = at % page;
+  if (static_cast<uint64_t>(bytes + lead) > SIZE_MAX) return nullptr;
+  void* mapped = mmap(nullptr, static_cast<size_t>(bytes + lead), PROT_READ, MAP_SHARED, fd_,
+                      static_cast<off_t>(at - lead));
+  if (mapped == MAP_FAILED) return nullptr;
+  mapped_ = mapped;
+  mapped_bytes_ = static_cast<size_t>(bytes + lead);
+  return static_cast<const uint8_t*>(mapped) + lead;
 }
 
 bool InputFile::has_data() {

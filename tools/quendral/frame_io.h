@@ -46,6 +46,12 @@ class InputFile {
   // Moves on by `bytes` bytes: a seek on a file, reads thrown away on a pipe. Returns how
   // many bytes were there to skip.
   int64_t skip(int64_t bytes);
+  // Bytes `offset` to `offset + bytes` of a file from where it was opened, mapped from the
+  // page cache instead of copied out of it (for large frames most of the cost of reading
+  // them), in place of the range mapped before; they stay until the next call or the end.
+  // Nothing for pipes and terminals, or where the system does not map the file: read()
+  // then. A file that shrinks while it is mapped stops the program (signals.h).
+  const uint8_t* map(int64_t offset, int64_t bytes);
 
  private:
   int fd_ = -1;
@@ -54,6 +60,9 @@ class InputFile {
   FileId id_;
   std::optional<int64_t> size_;
   std::optional<uint8_t> peeked_;  // read by has_data(), not yet by read()
+  int64_t start_ = 0;              // a file's position when it was opened
+  void* mapped_ = nullptr;         // the range map() gave, from a page boundary
+  size_t mapped_bytes_ = 0;
 };
 
 // How many frames of `layout` to take from `input`, decided before anything is converted:

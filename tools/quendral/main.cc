@@ -1,4 +1,4 @@
-// quendral: packed 10-bit frame files into the library's other formats, P010 packed back,
+// quendral: packed 10-bit frame files into the library's other formats and back,
 // pictures of frames and a demo. The command line is parsed here; the subcommands live in
 // commands.cc and demo.cc.
 #include <ctype.h>
@@ -46,10 +46,10 @@ const char kConvertStatuses[] =
     "input; 3 --size and the strides do not describe the input; 4 the input cannot\n"
     "be read; 5 the output cannot be written.";
 const char kPackStatuses[] =
-    "Exit status: 0 done; 1 out of memory; 2 a bad command line (an INPUT named as\n"
-    "another format than p010, binary output to a terminal), or OUTPUT is the\n"
-    "input; 3 --size and the strides do not describe the input; 4 the input cannot\n"
-    "be read; 5 the output cannot be written.";
+    "Exit status: 0 done; 1 out of memory; 2 a bad command line (formats or layouts\n"
+    "that do not go together, an INPUT named as another format than --from, binary\n"
+    "output to a terminal), or OUTPUT is the input; 3 --size and the strides do not\n"
+    "describe the input; 4 the input cannot be read; 5 the output cannot be written.";
 const char kPreviewStatuses[] =
     "Exit status: 0 done; 1 out of memory, or the PNG cannot be encoded; 2 a bad\n"
     "command line (an INPUT named as another format than --from, a PNG to a\n"
@@ -341,7 +341,7 @@ int main(int argc, char** argv) {
       "Converts packed 10-bit frames (four samples in five bytes, least significant bit "
       "first; 4:2:0 nv12-10le40 and 4:2:2 nv16-10le40) into 16-bit and 8-bit, semi-planar and "
       "planar frames (p010, i010, nv12, i420 and their 4:2:2 p210, i210, nv16, i422), packs "
-      "P010, and shows frames as pictures.",
+      "those back, and shows frames as pictures.",
       "quendral"};
   app.formatter(std::make_shared<HelpFormatter>());  // before the commands, which inherit it
   app.footer(kExitStatuses);
@@ -392,21 +392,37 @@ int main(int argc, char** argv) {
 
   quendral_cli::PackOptions pack;
   const Command pack_command = add_command(
-      app, "pack", "P010 frames to packed 10-bit frames (the ten high bits of each word)",
-      "quendral pack --size WxH [options] INPUT OUTPUT",
+      app, "pack",
+      "16-bit and 8-bit frames into packed 10-bit frames: p010, i010, nv12 or i420 into "
+      "nv12-10le40, p210, i210, nv16 or i422 into nv16-10le40. A sample is the ten high bits "
+      "of a p010 or p210 word, the ten low bits of an i010 or i210 word, and an 8-bit sample "
+      "times 4 (16 to 235 become 64 to 940)",
+      "quendral pack --size WxH [--from FORMAT] [--to FORMAT] [options] INPUT OUTPUT",
       "  quendral pack -s 1920x1080 capture.p010 capture.packed10\n"
-      "  quendral pack -s 1920x1080 --frames 10 --src-stride 4096 in.p010 ten.packed10",
+      "  quendral pack -s 1920x1080 --frames 10 --src-stride 4096 in.p010 ten.packed10\n"
+      "  quendral pack -s 3840x2160 --from i010 decoded.i010 decoded.nv12_10le40\n"
+      "  quendral pack -s 1280x720 --from i422 a.i422 a.nv16_10le40\n"
+      "  ... | quendral pack -s 1920x1080 --from i420 - - | ...",
       kPackStatuses);
   CLI::Option* pack_from =
-      pack_command.app->add_option("--from", from, "input format: p010 (the default)")
+      pack_command.app
+          ->add_option("--from", from,
+                       "input format: p010 (default), i010, nv12, i420 (4:2:0); p210, i210, "
+                       "nv16, i422 (4:2:2)")
           ->type_name("FORMAT")
-          ->check(format_among({"p010"}));
-  pack_command.app->add_option("--to", to, "output format: nv12-10le40 (the default)")
-      ->type_name("FORMAT")
-      ->check(format_among({"nv12-10le40"}));
-  CLI::Option* pack_frames =
-      add_stream_options(pack_command.app, &pack, &size, &layout, &src_layout, &dst_layout,
-                         &frames, "the layout's", "the layout's");
+          ->check(format_among(formats));
+  CLI::Option* pack_to =
+      pack_command.app
+          ->add_option("--to", to,
+                       "output format: nv12-10le40 for 4:2:0 input, nv16-10le40 for 4:2:2 "
+                       "(the default: the one of the input's chroma)")
+          ->type_name("FORMAT")
+          ->check(format_among(formats));
+  CLI::Option* pack_frames = add_stream_options(
+      pack_command.app, &pack, &size, &layout, &src_layout, &dst_layout, &frames,
+      "the layout's; rows exactly their bytes for library and tight, rounded up to 4 bytes "
+      "for gst",
+      "the layout's: ceil(10 x WIDTH / 8) for library and tight, ceil(WIDTH / 4) x 5 for gst");
 
   quendral_cli::PreviewOptions preview;
   const Command preview_command = add_command(
@@ -504,6 +520,7 @@ int main(int argc, char** argv) {
     }
     if (*pack_command.app) {
       stream(&pack, pack_from);
+      if (*pack_to) pack.to = *quendral_cli::format_named(to);
       if (*pack_frames) pack.frames = frames;
       return quendral_cli::run_pack(pack);
     }

@@ -7,6 +7,8 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include "errors.h"
+
 namespace quendral_cli {
 namespace {
 
@@ -16,6 +18,10 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 char g_temporary[PATH_MAX + 1];
 volatile sig_atomic_t g_has_temporary = 0;
 
+// What SIGBUS says: a whole line, written as it is.
+char g_bus_error_message[PATH_MAX + 100];
+size_t g_bus_error_length = 0;
+
 bool g_stdin_closed = false;
 bool g_stdout_closed = false;
 
@@ -24,6 +30,14 @@ bool g_stdout_closed = false;
 extern "C" void remove_temporary_and_stop(int signal_number) {
   if (g_has_temporary) unlink(g_temporary);
   raise(signal_number);
+}
+
+extern "C" void remove_temporary_and_exit(int) {
+  if (g_has_temporary) unlink(g_temporary);
+  if (write(STDERR_FILENO, g_bus_error_message, g_bus_error_length) < 0) {
+    // Nothing more can be said.
+  }
+  _exit(kExitInput);
 }
 
 void set_action(int signal_number, void (*handler)(int), int flags) {
@@ -62,6 +76,16 @@ void open_closed_standard_streams() {
   g_stdin_closed = fill_if_closed(STDIN_FILENO, O_RDONLY);
   g_stdout_closed = fill_if_closed(STDOUT_FILENO, O_WRONLY);
   fill_if_closed(STDERR_FILENO, O_WRONLY);
+}
+
+void stop_on_input_bus_error(const std::string& name) {
+  const int length = snprintf(g_bus_error_message, sizeof(g_bus_error_message),
+                              "quendral: %s changed while it was read: it is shorter than it was\n",
+                              name.c_str());
+  g_bus_error_length = length > 0 && static_cast<size_t>(length) < sizeof(g_bus_error_message)
+                           ? static_cast<size_t>(length)
+                           : 0;
+  set_action(SIGBUS, remove_temporary_and_exit, 0);
 }
 
 bool standard_input_was_closed() { return g_stdin_closed; }

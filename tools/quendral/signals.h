@@ -35,6 +35,11 @@ class StopSignalsBlocked {
   sigset_t previous_;
 };
 
+// A mapped input that shrinks while it is read raises SIGBUS at the first byte past its
+// new end: from then on, that removes the temporary output, says that `name` changed while
+// it was read and exits with the input's status, 4.
+void stop_on_input_bus_error(const std::string& name);
+
 // The temporary output that a stopping signal removes; one at a time. Call both with the
 // stop signals blocked.
 void remember_temporary(const std::string& path);
