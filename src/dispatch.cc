@@ -23,7 +23,7 @@ namespace {
 #define QUENDRAL_X86_PACKING(isa)                                                     \
   convert16msbto10_##isa, convert16lsbto10_##isa, convert8to10_##isa,                \
       convert16lsbto10_merge_##isa, convert8to10_merge_##isa
-// No packing kernel streams yet.
+// SSSE3 has no streaming packing kernels.
 #define QUENDRAL_NO_STREAMING_PACKING nullptr, nullptr, nullptr, nullptr, nullptr
 const KernelSet kPortable = {
     "portable",
@@ -54,7 +54,7 @@ const KernelSet kSsse3 = {
     quendral_x86_store_fence};
 const Kernels kAvx2Streaming = {convert10to16_avx2_streaming, nullptr,
                                 convert10to8_avx2_streaming, nullptr, nullptr,
-                                QUENDRAL_NO_STREAMING_PACKING};
+                                QUENDRAL_X86_PACKING(avx2_streaming)};
 const KernelSet kAvx2 = {
     "avx2",
     {convert10to16_avx2, convert10to16lsb_c, convert10to8_avx2, convert10to16lsb_split_c,
@@ -63,7 +63,7 @@ const KernelSet kAvx2 = {
     quendral_x86_store_fence};
 const Kernels kAvx512Streaming = {convert10to16_avx512_streaming, nullptr,
                                   convert10to8_avx512_streaming, nullptr, nullptr,
-                                  QUENDRAL_NO_STREAMING_PACKING};
+                                  QUENDRAL_X86_PACKING(avx2_streaming)};
 const KernelSet kAvx512 = {
     "avx512",
     {convert10to16_avx512, convert10to16lsb_c, convert10to8_avx512, convert10to16lsb_split_c,
