@@ -81,8 +81,8 @@ class Packer {
   }
   __m256i quads(__m256i samples, __m256i pair) const {
     const __m256i pairs = _mm256_madd_epi16(samples, pair);
-    const __m256i joined = _mm256_or_si256(_mm256_mul_epu32(pairs, even_up_12_),
-                                           _mm256_and_si256(pairs, odd_dwords_));
+    const __m256i joined =
+        _mm256_or_si256(_mm256_mul_epu32(pairs, even_up_12_), _mm256_and_si256(pairs, odd_dwords_));
     return _mm256_srli_epi64(joined, 12);
   }
   static __m256i both_lanes(__m128i v) { return _mm256_broadcastsi128_si256(v); }
@@ -232,26 +232,26 @@ extern "C" {
 using quendral::x86::OrdinaryStores;
 using Streaming = quendral::x86::StreamingStores<quendral::x86::Sse>;
 
-#define QUENDRAL_AVX2_PACKING(suffix, Stores)                                                \
-  void convert16msbto10_avx2##suffix(const uint8_t* src, uint8_t* dst, int width, int rows, \
-                                     ptrdiff_t src_skip, ptrdiff_t dst_skip) {              \
-    pack_rows<Stores, From16Msb>(src, dst, width, rows, src_skip, dst_skip);                \
-  }                                                                                          \
-  void convert16lsbto10_avx2##suffix(const uint8_t* src, uint8_t* dst, int width, int rows, \
-                                     ptrdiff_t src_skip, ptrdiff_t dst_skip) {              \
-    pack_rows<Stores, From16Lsb>(src, dst, width, rows, src_skip, dst_skip);                \
-  }                                                                                          \
-  void convert8to10_avx2##suffix(const uint8_t* src, uint8_t* dst, int width, int rows,     \
-                                 ptrdiff_t src_skip, ptrdiff_t dst_skip) {                  \
-    pack_rows<Stores, From8>(src, dst, width, rows, src_skip, dst_skip);                    \
-  }                                                                                          \
-  void convert16lsbto10_merge_avx2##suffix(const uint8_t* src_u, const uint8_t* src_v,      \
-                                           uint8_t* dst, int width) {                       \
-    pack_merge<Stores, From16LsbMerge>(src_u, src_v, dst, width);                           \
-  }                                                                                          \
-  void convert8to10_merge_avx2##suffix(const uint8_t* src_u, const uint8_t* src_v,          \
-                                       uint8_t* dst, int width) {                           \
-    pack_merge<Stores, From8Merge>(src_u, src_v, dst, width);                               \
+#define QUENDRAL_AVX2_PACKING(suffix, Stores)                                                    \
+  void convert16msbto10_avx2##suffix(const uint8_t* src, uint8_t* dst, int width, int rows,      \
+                                     ptrdiff_t src_skip, ptrdiff_t dst_skip) {                   \
+    pack_rows<Stores, From16Msb>(src, dst, width, rows, src_skip, dst_skip);                     \
+  }                                                                                              \
+  void convert16lsbto10_avx2##suffix(const uint8_t* src, uint8_t* dst, int width, int rows,      \
+                                     ptrdiff_t src_skip, ptrdiff_t dst_skip) {                   \
+    pack_rows<Stores, From16Lsb>(src, dst, width, rows, src_skip, dst_skip);                     \
+  }                                                                                              \
+  void convert8to10_avx2##suffix(const uint8_t* src, uint8_t* dst, int width, int rows,          \
+                                 ptrdiff_t src_skip, ptrdiff_t dst_skip) {                       \
+    pack_rows<Stores, From8>(src, dst, width, rows, src_skip, dst_skip);                         \
+  }                                                                                              \
+  void convert16lsbto10_merge_avx2##suffix(const uint8_t* src_u, const uint8_t* src_v,           \
+                                           uint8_t* dst, int width) {                            \
+    pack_merge<Stores, From16LsbMerge>(src_u, src_v, dst, width);                                \
+  }                                                                                              \
+  void convert8to10_merge_avx2##suffix(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst, \
+                                       int width) {                                              \
+    pack_merge<Stores, From8Merge>(src_u, src_v, dst, width);                                    \
   }
 
 QUENDRAL_AVX2_PACKING(, OrdinaryStores)
