@@ -8,9 +8,9 @@
 // lane; a row's odd last group is loaded into both lanes and only the low lane stored.
 //
 // Two groups are 80 bytes of output, five SSE registers, which go through the row
-// walker's store policies (row_walker.h): ordinary stores, or streaming ones realigned to
-// any destination. A row's odd last group is stored on its own, with ordinary stores,
-// and ends the streamed run.
+// walker's store policies (row_walker.h): ordinary stores, or (from 16-bit sources, where
+// they pay) streaming ones realigned to any destination. A row's odd last group is stored
+// on its own, with ordinary stores, and ends the streamed run.
 #include <immintrin.h>
 
 #include "../kernels.h"
@@ -232,29 +232,46 @@ extern "C" {
 using quendral::x86::OrdinaryStores;
 using Streaming = quendral::x86::StreamingStores<quendral::x86::Sse>;
 
-#define QUENDRAL_AVX2_PACKING(suffix, Stores)                                                    \
-  void convert16msbto10_avx2##suffix(const uint8_t* src, uint8_t* dst, int width, int rows,      \
-                                     ptrdiff_t src_skip, ptrdiff_t dst_skip) {                   \
-    pack_rows<Stores, From16Msb>(src, dst, width, rows, src_skip, dst_skip);                     \
-  }                                                                                              \
-  void convert16lsbto10_avx2##suffix(const uint8_t* src, uint8_t* dst, int width, int rows,      \
-                                     ptrdiff_t src_skip, ptrdiff_t dst_skip) {                   \
-    pack_rows<Stores, From16Lsb>(src, dst, width, rows, src_skip, dst_skip);                     \
-  }                                                                                              \
-  void convert8to10_avx2##suffix(const uint8_t* src, uint8_t* dst, int width, int rows,          \
-                                 ptrdiff_t src_skip, ptrdiff_t dst_skip) {                       \
-    pack_rows<Stores, From8>(src, dst, width, rows, src_skip, dst_skip);                         \
-  }                                                                                              \
-  void convert16lsbto10_merge_avx2##suffix(const uint8_t* src_u, const uint8_t* src_v,           \
-                                           uint8_t* dst, int width) {                            \
-    pack_merge<Stores, From16LsbMerge>(src_u, src_v, dst, width);                                \
-  }                                                                                              \
-  void convert8to10_merge_avx2##suffix(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst, \
-                                       int width) {                                              \
-    pack_merge<Stores, From8Merge>(src_u, src_v, dst, width);                                    \
-  }
+void convert16msbto10_avx2(const uint8_t* src, uint8_t* dst, int width, int rows,
+                           ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+  pack_rows<OrdinaryStores, From16Msb>(src, dst, width, rows, src_skip, dst_skip);
+}
 
-QUENDRAL_AVX2_PACKING(, OrdinaryStores)
-QUENDRAL_AVX2_PACKING(_streaming, Streaming)
+void convert16lsbto10_avx2(const uint8_t* src, uint8_t* dst, int width, int rows,
+                           ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+  pack_rows<OrdinaryStores, From16Lsb>(src, dst, width, rows, src_skip, dst_skip);
+}
+
+void convert8to10_avx2(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
+                       ptrdiff_t dst_skip) {
+  pack_rows<OrdinaryStores, From8>(src, dst, width, rows, src_skip, dst_skip);
+}
+
+void convert16lsbto10_merge_avx2(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst,
+                                 int width) {
+  pack_merge<OrdinaryStores, From16LsbMerge>(src_u, src_v, dst, width);
+}
+
+void convert8to10_merge_avx2(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst, int width) {
+  pack_merge<OrdinaryStores, From8Merge>(src_u, src_v, dst, width);
+}
+
+// Streaming only from 16-bit sources: from bytes it ran 0.91-0.97x as fast as ordinary
+// stores at 4K (tight rows, medians of calls alternating between the two), from words
+// 1.03-1.17x.
+void convert16msbto10_avx2_streaming(const uint8_t* src, uint8_t* dst, int width, int rows,
+                                     ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+  pack_rows<Streaming, From16Msb>(src, dst, width, rows, src_skip, dst_skip);
+}
+
+void convert16lsbto10_avx2_streaming(const uint8_t* src, uint8_t* dst, int width, int rows,
+                                     ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+  pack_rows<Streaming, From16Lsb>(src, dst, width, rows, src_skip, dst_skip);
+}
+
+void convert16lsbto10_merge_avx2_streaming(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst,
+                                           int width) {
+  pack_merge<Streaming, From16LsbMerge>(src_u, src_v, dst, width);
+}
 
 }  // extern "C"
