@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -141,8 +142,18 @@ void run_fenced(const Call& layout, bool flush_end) {
   const qtest::SliceRows slice = qtest::slice_rows(c.height, c.part);
   qtest::GuardedBuffer src(
       qtest::row_ranges(slice.first, slice.count, c.src_stride, c.src_row_bytes()), flush_end);
-  qtest::GuardedBuffer dst(
-      qtest::row_ranges(slice.first, slice.count, c.dst_stride, c.dst_row_bytes()), flush_end);
+  const std::vector<qtest::Range> dst_rows =
+      qtest::row_ranges(slice.first, slice.count, c.dst_stride, c.dst_row_bytes());
+  // Row 0 of a slice's buffer lies outside its mapping, and the two buffers' row 0 can
+  // then be one address: the call would be the 16-bit function's refusal of src == dst.
+  // A mapping made while the first is held lies elsewhere.
+  std::unique_ptr<qtest::GuardedBuffer> held;
+  auto dst_buffer = std::make_unique<qtest::GuardedBuffer>(dst_rows, flush_end);
+  if (dst_buffer->origin() == src.origin()) {
+    held = std::move(dst_buffer);
+    dst_buffer = std::make_unique<qtest::GuardedBuffer>(dst_rows, flush_end);
+  }
+  const qtest::GuardedBuffer& dst = *dst_buffer;
 
   std::mt19937 rng(11);
   std::vector<std::vector<uint8_t>> src_rows(slice.count);
