@@ -90,9 +90,9 @@ typedef struct quendral_image {
 /* Flags of quendral_convert. Neither: the library decides whether non-temporal stores,
  * which bypass the caches, pay for the destination (on x86-64, for images far larger than
  * the caches whose rows leave no gaps). QUENDRAL_STREAM asks for them, QUENDRAL_NO_STREAM
- * forbids them; where there are none (ARM, the portable kernels, and packing, whose
- * kernels all store through the caches) QUENDRAL_STREAM changes nothing. A streaming
- * call fences its stores before it returns. */
+ * forbids them; where there are none (ARM, the portable kernels; packing from 8-bit
+ * formats, or on a CPU without AVX2) QUENDRAL_STREAM changes nothing. A streaming call
+ * fences its stores before it returns. */
 enum { QUENDRAL_STREAM = 1u << 0, QUENDRAL_NO_STREAM = 1u << 1 };
 
 /* Plane layouts of quendral_image_fill.

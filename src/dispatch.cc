@@ -23,7 +23,11 @@ namespace {
 #define QUENDRAL_X86_PACKING(isa)                                                     \
   convert16msbto10_##isa, convert16lsbto10_##isa, convert8to10_##isa,                \
       convert16lsbto10_merge_##isa, convert8to10_merge_##isa
-// No packing kernel streams yet.
+// Streaming packing from 16-bit sources only (src/x86/pack_avx2.cc has the figures);
+// SSSE3 has none.
+#define QUENDRAL_AVX2_STREAMING_PACKING                                           \
+  convert16msbto10_avx2_streaming, convert16lsbto10_avx2_streaming, nullptr, \
+      convert16lsbto10_merge_avx2_streaming, nullptr
 #define QUENDRAL_NO_STREAMING_PACKING nullptr, nullptr, nullptr, nullptr, nullptr
 const KernelSet kPortable = {
     "portable",
@@ -65,7 +69,7 @@ const KernelSet kSsse3 = {
 const Kernels kAvx2Streaming = {
     convert10to16_avx2_streaming, convert10to16lsb_avx2_streaming, convert10to8_avx2_streaming,
     convert10to16lsb_split_avx2_streaming, convert10to8_split_avx2_streaming,
-    QUENDRAL_NO_STREAMING_PACKING};
+    QUENDRAL_AVX2_STREAMING_PACKING};
 const KernelSet kAvx2 = {
     "avx2",
     {convert10to16_avx2, convert10to16lsb_avx2, convert10to8_avx2, convert10to16lsb_split_avx2,
@@ -80,7 +84,7 @@ const KernelSet kAvx2 = {
 const Kernels kAvx512Streaming = {
     convert10to16_avx2_streaming, convert10to16lsb_avx2_streaming, convert10to8_avx512_streaming,
     convert10to16lsb_split_avx2_streaming, convert10to8_split_avx512_streaming,
-    QUENDRAL_NO_STREAMING_PACKING};
+    QUENDRAL_AVX2_STREAMING_PACKING};
 const KernelSet kAvx512 = {
     "avx512",
     {convert10to16_avx512, convert10to16lsb_avx512, convert10to8_avx512,

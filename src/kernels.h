@@ -112,7 +112,8 @@ split_row_kernel convert10to16lsb_split_avx512;
 split_row_kernel convert10to8_split_avx512;
 convert_rows_kernel convert10to8_avx512_streaming;
 split_row_kernel convert10to8_split_avx512_streaming;
-// The packing kernels (src/x86/pack_<set>.cc), ordinary stores only.
+// The packing kernels (src/x86/pack_<set>.cc); AVX2's from 16-bit sources with streaming
+// stores too.
 convert_rows_kernel convert16msbto10_ssse3;
 convert_rows_kernel convert16lsbto10_ssse3;
 convert_rows_kernel convert8to10_ssse3;
@@ -123,6 +124,9 @@ convert_rows_kernel convert16lsbto10_avx2;
 convert_rows_kernel convert8to10_avx2;
 merge_row_kernel convert16lsbto10_merge_avx2;
 merge_row_kernel convert8to10_merge_avx2;
+convert_rows_kernel convert16msbto10_avx2_streaming;
+convert_rows_kernel convert16lsbto10_avx2_streaming;
+merge_row_kernel convert16lsbto10_merge_avx2_streaming;
 // Orders the streaming stores before every later store (sfence; src/x86/fence.cc).
 void quendral_x86_store_fence(void);
 #endif

@@ -94,8 +94,7 @@ struct PlaneLayout {
 class GuardedImage {
  public:
   GuardedImage(const Format& f, int width, int height, const PlaneLayout& layout,
-               std::mt19937& rng)
-  {
+               std::mt19937& rng) {
     image_ = {f.id, width, height, {nullptr, nullptr, nullptr}, {0, 0, 0}};
     for (int p = 0; p < plane_count(f); ++p) {
       const int64_t bytes = row_bytes(f, plane_samples(f, width, p));
@@ -196,8 +195,8 @@ void model_pack(const quendral_image& src, const Format& f, const quendral_image
 }
 
 std::string describe(const Pair& pair, int width, int height) {
-  return std::string(pair.from->name) + " -> " + pair.to->name + " " + std::to_string(width) +
-         "x" + std::to_string(height);
+  return std::string(pair.from->name) + " -> " + pair.to->name + " " + std::to_string(width) + "x" +
+         std::to_string(height);
 }
 
 // --- Every pair against the model -----------------------------------------------------------
@@ -299,7 +298,7 @@ TEST(PackedValues, AreTheTopTenBitsTheLowTenBitsOrTheByteTimesFour) {
       {&kP010, 0xFFC0, 1023}, {&kP010, 0xFFFF, 1023}, {&kP010, 0x003F, 0},  // low six ignored
       {&kP010, 0x8000, 512},  {&kP010, 0x1000, 64},   {&kI010, 1023, 1023},
       {&kI010, 1024, 0},      {&kI010, 0xFFFF, 1023}, {&kI010, 0x8201, 513},  // top six ignored
-      {&kNv12, 16, 64},       {&kNv12, 235, 940},     {&kNv12, 255, 1020},   // not replicated
+      {&kNv12, 16, 64},       {&kNv12, 235, 940},     {&kNv12, 255, 1020},    // not replicated
       {&kNv12, 1, 4},         {&kI420, 128, 512},     {&kI420, 240, 960},
   };
   for (const auto& c : cases) {
@@ -343,8 +342,8 @@ TEST(Slices, OneThreadEachGiveTheWholeImage) {
         }
         for (std::thread& t : threads) t.join();
         EXPECT_EQ(status, std::vector<int>(slices, QUENDRAL_OK));
-        EXPECT_EQ(out.bytes, whole.bytes) << describe(pair, width, height) << " in " << slices
-                                          << " slices";
+        EXPECT_EQ(out.bytes, whole.bytes)
+            << describe(pair, width, height) << " in " << slices << " slices";
       }
     }
   }
@@ -390,8 +389,8 @@ TEST(Refusals, ReturnTheirStatusWriteNothingAndPrintNothing) {
        QUENDRAL_ERROR_SIZE},
       {"a height of 0", &kI422, &kNv16_10le40, [](Call& c) { c.src.height = c.dst.height = 0; },
        QUENDRAL_ERROR_SIZE},
-      {"a source stride below its row", &kP010, &kNv12_10le40, [](Call& c) { c.src.stride[1] = 15; },
-       QUENDRAL_ERROR_STRIDE},
+      {"a source stride below its row", &kP010, &kNv12_10le40,
+       [](Call& c) { c.src.stride[1] = 15; }, QUENDRAL_ERROR_STRIDE},
       {"a packed stride below its row", &kI010, &kNv12_10le40,
        [](Call& c) { c.dst.stride[0] = -9; }, QUENDRAL_ERROR_STRIDE},
       {"the packed luma over the source's V plane", &kI010, &kNv12_10le40,
@@ -436,8 +435,10 @@ TEST(RoundTrips, PackedTo16BitAndBackGivesEverySample) {
   // are not samples: packed again they come out zero), through P010, I010 and their 4:2:2
   // siblings and back.
   std::mt19937 rng(22);
-  const Pair through[] = {{&kP010, &kNv12_10le40}, {&kI010, &kNv12_10le40},
-                          {&kP210, &kNv16_10le40}, {&kI210, &kNv16_10le40}};
+  const Pair through[] = {{&kP010, &kNv12_10le40},
+                          {&kI010, &kNv12_10le40},
+                          {&kP210, &kNv16_10le40},
+                          {&kI210, &kNv16_10le40}};
   for (const Pair& pair : through) {
     for (const int width : {1, 2, 3, 31, 32, 33, 63, 70, 301}) {
       for (const int height : {1, 2, 5}) {
@@ -453,8 +454,8 @@ TEST(RoundTrips, PackedTo16BitAndBackGivesEverySample) {
             const uint8_t* out = again.row(p, r);
             for (int64_t k = 0; k < n; ++k) {
               ASSERT_EQ(qtest::read_sample(out, k), qtest::read_sample(in, k))
-                  << describe(pair, width, height) << " plane " << p << " row " << r
-                  << " sample " << k;
+                  << describe(pair, width, height) << " plane " << p << " row " << r << " sample "
+                  << k;
             }
             const int spare = static_cast<int>(10 * n % 8);
             if (spare != 0) {
@@ -470,8 +471,10 @@ TEST(RoundTrips, PackedTo16BitAndBackGivesEverySample) {
 
 TEST(RoundTrips, EightBitToPackedAndBackGivesEveryByte) {
   std::mt19937 rng(23);
-  const Pair through[] = {{&kNv12, &kNv12_10le40}, {&kI420, &kNv12_10le40},
-                          {&kNv16, &kNv16_10le40}, {&kI422, &kNv16_10le40}};
+  const Pair through[] = {{&kNv12, &kNv12_10le40},
+                          {&kI420, &kNv12_10le40},
+                          {&kNv16, &kNv16_10le40},
+                          {&kI422, &kNv16_10le40}};
   for (const Pair& pair : through) {
     for (const int width : {1, 2, 3, 31, 32, 33, 63, 70, 301}) {
       for (const int height : {1, 2, 5}) {

@@ -6,9 +6,15 @@
 // four samples, and byte shuffles placing each quadword's five bytes. Each register holds
 // the same chunk of two groups (the first group in the low lane), so no byte crosses a
 // lane; a row's odd last group is loaded into both lanes and only the low lane stored.
+//
+// Two groups are 80 bytes of output, five SSE registers, which go through the row
+// walker's store policies (row_walker.h): ordinary stores, or (from 16-bit sources, where
+// they pay) streaming ones realigned to any destination. A row's odd last group is stored
+// on its own, with ordinary stores, and ends the streamed run.
 #include <immintrin.h>
 
 #include "../kernels.h"
+#include "row_walker.h"
 
 namespace {
 
@@ -32,10 +38,37 @@ struct Chunks {
   __m256i chunk[4];
 };
 
+// A group's 40 bytes in each lane: bytes 0..15 in `first`, 16..31 in `second`, 32..39 in
+// the low half of `third`.
+struct Packed {
+  __m256i first, second, third;
+};
+
 class Packer {
  public:
-  // Stores the low lane's group at dst and, if `both`, the high lane's right after it.
-  void store(const Chunks& c, bool bytes_as_samples, uint8_t* dst, bool both) const {
+  // Both lanes' groups, one after the other, as five SSE registers to `out`.
+  template <class Out>
+  void put_two(const Chunks& c, bool bytes_as_samples, Out& out) const {
+    const Packed p = pack(c, bytes_as_samples);
+    const __m128i first_b = _mm256_extracti128_si256(p.first, 1);
+    const __m128i second_b = _mm256_extracti128_si256(p.second, 1);
+    const __m128i third_b = _mm256_extracti128_si256(p.third, 1);
+    out.put(_mm256_castsi256_si128(p.first));
+    out.put(_mm256_castsi256_si128(p.second));
+    out.put(_mm_unpacklo_epi64(_mm256_castsi256_si128(p.third), first_b));  // 32..39, 40..47
+    out.put(_mm_alignr_epi8(second_b, first_b, 8));                         // 48..63
+    out.put(_mm_alignr_epi8(third_b, second_b, 8));                         // 64..79
+  }
+  // The low lane's group to `dst`, with ordinary stores.
+  void store_one(const Chunks& c, bool bytes_as_samples, uint8_t* dst) const {
+    const Packed p = pack(c, bytes_as_samples);
+    store16(dst, _mm256_castsi256_si128(p.first));
+    store16(dst + 16, _mm256_castsi256_si128(p.second));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 32), _mm256_castsi256_si128(p.third));
+  }
+
+ private:
+  Packed pack(const Chunks& c, bool bytes_as_samples) const {
     const __m256i pair = bytes_as_samples ? pair_bytes_ : pair_samples_;
     const __m256i q0 = quads(c.chunk[0], pair), q1 = quads(c.chunk[1], pair);
     const __m256i q2 = quads(c.chunk[2], pair), q3 = quads(c.chunk[3], pair);
@@ -44,22 +77,12 @@ class Packer {
     const __m256i second = _mm256_or_si256(
         _mm256_or_si256(_mm256_shuffle_epi8(q1, second_1_), _mm256_shuffle_epi8(q2, second_2_)),
         _mm256_shuffle_epi8(q3, second_3_));
-    const __m256i third = _mm256_shuffle_epi8(q3, third_3_);
-    store16(dst, _mm256_castsi256_si128(first));
-    store16(dst + 16, _mm256_castsi256_si128(second));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 32), _mm256_castsi256_si128(third));
-    if (!both) return;
-    store16(dst + kGroupBytes, _mm256_extracti128_si256(first, 1));
-    store16(dst + kGroupBytes + 16, _mm256_extracti128_si256(second, 1));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + kGroupBytes + 32),
-                     _mm256_extracti128_si256(third, 1));
+    return {first, second, _mm256_shuffle_epi8(q3, third_3_)};
   }
-
- private:
   __m256i quads(__m256i samples, __m256i pair) const {
     const __m256i pairs = _mm256_madd_epi16(samples, pair);
-    const __m256i joined = _mm256_or_si256(_mm256_mul_epu32(pairs, even_up_12_),
-                                           _mm256_and_si256(pairs, odd_dwords_));
+    const __m256i joined =
+        _mm256_or_si256(_mm256_mul_epu32(pairs, even_up_12_), _mm256_and_si256(pairs, odd_dwords_));
     return _mm256_srli_epi64(joined, 12);
   }
   static __m256i both_lanes(__m128i v) { return _mm256_broadcastsi128_si256(v); }
@@ -154,72 +177,101 @@ class From8Merge {
   }
 };
 
-template <class From>
+// The rows kernel around a source form and a store policy made on `dst`. `dst` follows
+// the policy's position, for the odd last groups stored beside it.
+template <class Out, class From>
 inline void pack_rows(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
                       ptrdiff_t dst_skip) {
   const From from;
   const Packer packer;
   constexpr int kSrc = From::kSrcGroupBytes;
+  Out out(dst);
   for (;;) {
     int groups = width / kGroupSamples;
     for (; groups >= 2; groups -= 2) {
-      packer.store(from.chunks(src, src + kSrc), From::kBytes, dst, true);
+      packer.put_two(from.chunks(src, src + kSrc), From::kBytes, out);
       src += 2 * kSrc;
       dst += 2 * kGroupBytes;
     }
     if (groups > 0) {
-      packer.store(from.chunks(src, src), From::kBytes, dst, false);
+      out.finish();
+      packer.store_one(from.chunks(src, src), From::kBytes, dst);
+      out.skip(kGroupBytes);
       src += kSrc;
       dst += kGroupBytes;
     }
     if (--rows <= 0) break;
     src += src_skip;
     dst += dst_skip;
+    out.skip(dst_skip);
   }
+  out.finish();
 }
 
-template <class From>
+template <class Out, class From>
 inline void pack_merge(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst, int width) {
   const From from;
   const Packer packer;
   constexpr int kSrc = From::kSrcGroupBytes;
+  Out out(dst);
   int groups = width / kGroupSamples;
   ptrdiff_t at = 0;
   for (; groups >= 2; groups -= 2) {
-    packer.store(from.chunks(src_u, src_v, at, at + kSrc), From::kBytes, dst, true);
+    packer.put_two(from.chunks(src_u, src_v, at, at + kSrc), From::kBytes, out);
     at += 2 * kSrc;
     dst += 2 * kGroupBytes;
   }
-  if (groups > 0) packer.store(from.chunks(src_u, src_v, at, at), From::kBytes, dst, false);
+  out.finish();
+  if (groups > 0) packer.store_one(from.chunks(src_u, src_v, at, at), From::kBytes, dst);
 }
 
 }  // namespace
 
 extern "C" {
 
+using quendral::x86::OrdinaryStores;
+using Streaming = quendral::x86::StreamingStores<quendral::x86::Sse>;
+
 void convert16msbto10_avx2(const uint8_t* src, uint8_t* dst, int width, int rows,
                            ptrdiff_t src_skip, ptrdiff_t dst_skip) {
-  pack_rows<From16Msb>(src, dst, width, rows, src_skip, dst_skip);
+  pack_rows<OrdinaryStores, From16Msb>(src, dst, width, rows, src_skip, dst_skip);
 }
 
 void convert16lsbto10_avx2(const uint8_t* src, uint8_t* dst, int width, int rows,
                            ptrdiff_t src_skip, ptrdiff_t dst_skip) {
-  pack_rows<From16Lsb>(src, dst, width, rows, src_skip, dst_skip);
+  pack_rows<OrdinaryStores, From16Lsb>(src, dst, width, rows, src_skip, dst_skip);
 }
 
 void convert8to10_avx2(const uint8_t* src, uint8_t* dst, int width, int rows, ptrdiff_t src_skip,
                        ptrdiff_t dst_skip) {
-  pack_rows<From8>(src, dst, width, rows, src_skip, dst_skip);
+  pack_rows<OrdinaryStores, From8>(src, dst, width, rows, src_skip, dst_skip);
 }
 
 void convert16lsbto10_merge_avx2(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst,
                                  int width) {
-  pack_merge<From16LsbMerge>(src_u, src_v, dst, width);
+  pack_merge<OrdinaryStores, From16LsbMerge>(src_u, src_v, dst, width);
 }
 
-void convert8to10_merge_avx2(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst,
-                             int width) {
-  pack_merge<From8Merge>(src_u, src_v, dst, width);
+void convert8to10_merge_avx2(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst, int width) {
+  pack_merge<OrdinaryStores, From8Merge>(src_u, src_v, dst, width);
+}
+
+// Streaming only from 16-bit sources: from bytes it ran 0.91-0.97x as fast as ordinary
+// stores at 4K (tight rows, medians of calls alternating between the two), from words
+// 1.03-1.17x.
+void convert16msbto10_avx2_streaming(const uint8_t* src, uint8_t* dst, int width, int rows,
+                                     ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+  pack_rows<Streaming, From16Msb>(src, dst, width, rows, src_skip, dst_skip);
+}
+
+void convert16lsbto10_avx2_streaming(const uint8_t* src, uint8_t* dst, int width, int rows,
+                                     ptrdiff_t src_skip, ptrdiff_t dst_skip) {
+  pack_rows<Streaming, From16Lsb>(src, dst, width, rows, src_skip, dst_skip);
+}
+
+void convert16lsbto10_merge_avx2_streaming(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst,
+                                           int width) {
+  pack_merge<Streaming, From16LsbMerge>(src_u, src_v, dst, width);
 }
 
 }  // extern "C"

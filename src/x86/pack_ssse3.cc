@@ -46,8 +46,8 @@ class Packer {
   // Eight samples into two quadwords of four samples each, bits 0 to 39.
   __m128i quads(__m128i samples, __m128i pair) const {
     const __m128i pairs = _mm_madd_epi16(samples, pair);
-    const __m128i joined = _mm_or_si128(_mm_mul_epu32(pairs, even_up_12_),
-                                        _mm_and_si128(pairs, odd_dwords_));
+    const __m128i joined =
+        _mm_or_si128(_mm_mul_epu32(pairs, even_up_12_), _mm_and_si128(pairs, odd_dwords_));
     return _mm_srli_epi64(joined, 12);
   }
   const __m128i pair_samples_ = _mm_set1_epi32(1 | 1024 << 16);
@@ -102,8 +102,8 @@ class From8 {  // bytes, each widened to a 16-bit lane
   Chunks chunks(const uint8_t* src) const {
     const __m128i b0 = load16(src), b1 = load16(src + 16);
     const __m128i zero = _mm_setzero_si128();
-    return {{_mm_unpacklo_epi8(b0, zero), _mm_unpackhi_epi8(b0, zero),
-             _mm_unpacklo_epi8(b1, zero), _mm_unpackhi_epi8(b1, zero)}};
+    return {{_mm_unpacklo_epi8(b0, zero), _mm_unpackhi_epi8(b0, zero), _mm_unpacklo_epi8(b1, zero),
+             _mm_unpackhi_epi8(b1, zero)}};
   }
 };
 
@@ -190,8 +190,7 @@ void convert16lsbto10_merge_ssse3(const uint8_t* src_u, const uint8_t* src_v, ui
   pack_merge<From16LsbMerge>(src_u, src_v, dst, width);
 }
 
-void convert8to10_merge_ssse3(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst,
-                              int width) {
+void convert8to10_merge_ssse3(const uint8_t* src_u, const uint8_t* src_v, uint8_t* dst, int width) {
   pack_merge<From8Merge>(src_u, src_v, dst, width);
 }
 
