@@ -88,8 +88,8 @@ typedef struct quendral_image {
 } quendral_image;
 
 /* Flags of quendral_convert. Neither: the library decides whether non-temporal stores,
- * which bypass the caches, pay for the destination (on x86-64, for images far larger than
- * the caches whose rows leave no gaps). QUENDRAL_STREAM asks for them, QUENDRAL_NO_STREAM
+ * which bypass the caches, pay for the destination (on x86-64, for destinations far
+ * larger than the caches). QUENDRAL_STREAM asks for them, QUENDRAL_NO_STREAM
  * forbids them; where there are none (ARM, the portable kernels; packing from 8-bit
  * formats, or on a CPU without AVX2) QUENDRAL_STREAM changes nothing. A streaming call
  * fences its stores before it returns. */
