@@ -9,7 +9,7 @@ cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
 include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
 
 file(READ ${KERNELS_H} header)
-string(REGEX MATCHALL "(convert_rows_kernel|split_row_kernel) [a-z0-9_]+_streaming" declared
+string(REGEX MATCHALL "(convert_rows_kernel|split_row_kernel|merge_row_kernel) [a-z0-9_]+_streaming" declared
   "${header}")
 list(TRANSFORM declared REPLACE "^[a-z_]+ " "")
 if(NOT declared)
@@ -42,7 +42,8 @@ function(reaches out name instruction)
       set(${out} TRUE PARENT_SCOPE)
       return()
     endif()
-    string(REGEX MATCHALL "\t(call|j[a-z]+) +[0-9a-f]+ <[^>+]+" targets "${code_${key}}")
+    # GNU objdump writes "call   faa0 <f>", llvm-objdump (the clang presets') "callq\t0xfaa0 <f>".
+    string(REGEX MATCHALL "\t(call|j[a-z]+)q?[ \t]+(0x)?[0-9a-f]+ <[^>+]+" targets "${code_${key}}")
     list(TRANSFORM targets REPLACE ".*<" "")
     list(APPEND queue ${targets})
   endwhile()
