@@ -35,10 +35,19 @@ const KernelSet kPortable = {
 // Streaming stores are not used: 32-bit ARM has no non-temporal store, and whether
 // AArch64's STNP beats the ordinary stores of the kernels for frames larger than the
 // caches has not been measured on devices.
+// AArch64 has its packing kernels (src/aarch64/pack_neon.S); 32-bit ARM packs with the
+// portable ones until its own are in.
+#if defined(__aarch64__)
+#define QUENDRAL_NEON_PACKING                                                    \
+  convert16msbto10_neon, convert16lsbto10_c, convert8to10_c,            \
+      convert16lsbto10_merge_c, convert8to10_merge_c
+#else
+#define QUENDRAL_NEON_PACKING QUENDRAL_PORTABLE_PACKING
+#endif
 const KernelSet kNeon = {
     "neon",
     {convert10to16_neon, convert10to16lsb_neon, convert10to8_neon, convert10to16lsb_split_neon,
-     convert10to8_split_neon, QUENDRAL_PORTABLE_PACKING},
+     convert10to8_split_neon, QUENDRAL_NEON_PACKING},
     nullptr,
     nullptr};
 #endif

@@ -68,6 +68,11 @@ convert_rows_kernel convert10to8_neon;
 convert_rows_kernel convert10to16lsb_neon;
 split_row_kernel convert10to16lsb_split_neon;
 split_row_kernel convert10to8_split_neon;
+convert_rows_kernel convert16msbto10_neon;
+convert_rows_kernel convert16lsbto10_neon;
+convert_rows_kernel convert8to10_neon;
+merge_row_kernel convert16lsbto10_merge_neon;
+merge_row_kernel convert8to10_merge_neon;
 #endif
 
 #if defined(__x86_64__)

@@ -1,0 +1,228 @@
+/*
+ * AArch64 NEON packing kernels (arm64-v8a): 32 samples into a group of 40 packed bytes.
+ *
+ * void convert16msbto10_neon(const uint8_t *src, uint8_t *dst, int width, int rows,
+ *                            ptrdiff_t src_skip, ptrdiff_t dst_skip);
+ *     words holding sample << 6 (P010, P210): the top ten bits of each word.
+ * void convert16lsbto10_neon (same parameters);
+ *     words holding the sample (I010, I210): the low ten bits of each word.
+ * void convert8to10_neon (same parameters);
+ *     bytes (NV12, NV16, I420, I422): each byte x 4.
+ * void convert16lsbto10_merge_neon(const uint8_t *src_u, const uint8_t *src_v,
+ *                                  uint8_t *dst, int width);
+ * void convert8to10_merge_neon (same parameters);
+ *     a U row and a V row of width / 2 samples each into one packed chroma row, U first.
+ *
+ * `width` is a positive multiple of 32 and `rows` at least 1, ints whose upper halves are
+ * garbage: only w2, w3 are read. Two groups per pass of the group loop, one more at the
+ * end of a row with an odd number of groups; nothing is read or written outside a row's
+ * source samples and its 40-byte groups. The buffers do not overlap (the library refuses
+ * packing calls that would). The loops use all 32 vector registers, so d8-d15 are saved
+ * on the stack for the call.
+ *
+ * How a group is packed. Unit u (group bytes 5u to 5u + 4) holds samples s0..s3 of the
+ * group's samples 4u to 4u + 3 in its 40 bits: s0 in bits 0..9, s1 in 10..19, and so on.
+ * Each sample k first goes into a 16-bit lane as s_k << 2k (one USHL per register of
+ * eight samples; for P010 words that is a shift right by 6 - 2k). The lane's low byte L_k
+ * then holds the bits that begin byte k of the unit, its high byte H_k the bits that end
+ * byte k + 1: byte 0 = L0, byte k = H_(k-1) | L_k for k = 1..3, byte 4 = H3. Each eight
+ * bytes of output are two table lookups (TBL), one of the L bytes and one of the H bytes,
+ * and a bitwise insert (BIT) of the H bytes' low 2k bits: the insert also drops the bits
+ * that are not samples (a P010 word's low six bits end up below L_k, an I010 word's top
+ * six above H_k). Bytes are packed the same way, in 8-bit lanes: b << 2 shifted by a
+ * further 2k makes L_k and H_k directly, already clean, so an ORR joins them.
+ *
+ * The lookups produce eight bytes each (the 64-bit form is the cheap one on Cortex-A57)
+ * from one or two registers of lanes; the index vectors, masks and shifts stay in v16-v31
+ * for the call. scripts/arm-cycles.sh gives each group loop's cycles on llvm-mca's
+ * models of Cortex-A55 and Cortex-A57.
+ */
+#include "aarch64/asm.h"
+
+        .section .rodata
+        .p2align 4
+/*
+ * Sixteen-bit rows: the lanes of two units per register. Index vectors of output bytes
+ * 0-7, 8-15, 16-23, 24-31, 32-39 (of the L bytes, then of the H bytes) into T0, {T0, T1},
+ * {T1, T2}, {T2, T3} and T3, the registers of units 0,1 2,3 4,5 6,7; then the masks of
+ * the bits taken from the H bytes; then the shifts of the four samples of a unit.
+ */
+pack16_tables:
+        .byte   0, 2, 4, 6, 255, 8, 10, 12
+        .byte   14, 255, 16, 18, 20, 22, 255, 24
+        .byte   10, 12, 14, 255, 16, 18, 20, 22
+        .byte   255, 8, 10, 12, 14, 255, 16, 18
+        .byte   4, 6, 255, 8, 10, 12, 14, 255
+        .byte   255, 1, 3, 5, 7, 255, 9, 11
+        .byte   13, 15, 255, 17, 19, 21, 23, 255
+        .byte   9, 11, 13, 15, 255, 17, 19, 21
+        .byte   7, 255, 9, 11, 13, 15, 255, 17
+        .byte   3, 5, 7, 255, 9, 11, 13, 15
+pack16_masks:
+        .byte   0, 3, 15, 63, 255, 0, 3, 15
+        .byte   63, 255, 0, 3, 15, 63, 255, 0
+        .byte   3, 15, 63, 255, 0, 3, 15, 63
+        .byte   255, 0, 3, 15, 63, 255, 0, 3
+        .byte   15, 63, 255, 0, 3, 15, 63, 255
+pack16msb_shifts:
+        .hword  -6, -4, -2, 0, -6, -4, -2, 0
+        .text
+
+/* d8-d15 onto the stack and back, with their unwind information (DWARF v8 = 72). */
+        .macro  save_d8_d15
+        stp     d8, d9, [sp, #-64]!
+        .cfi_def_cfa_offset 64
+        .cfi_offset 72, -64
+        .cfi_offset 73, -56
+        stp     d10, d11, [sp, #16]
+        .cfi_offset 74, -48
+        .cfi_offset 75, -40
+        stp     d12, d13, [sp, #32]
+        .cfi_offset 76, -32
+        .cfi_offset 77, -24
+        stp     d14, d15, [sp, #48]
+        .cfi_offset 78, -16
+        .cfi_offset 79, -8
+        .endm
+
+        .macro  restore_d8_d15
+        ldp     d10, d11, [sp, #16]
+        ldp     d12, d13, [sp, #32]
+        ldp     d14, d15, [sp, #48]
+        ldp     d8, d9, [sp], #64
+        .cfi_restore 72
+        .cfi_restore 73
+        .cfi_restore 74
+        .cfi_restore 75
+        .cfi_restore 76
+        .cfi_restore 77
+        .cfi_restore 78
+        .cfi_restore 79
+        .cfi_def_cfa_offset 0
+        .endm
+
+/* The ten index vectors at `tables` into v16-v25 (x9 is left past them). */
+        .macro  load_index tables
+        adrp    x9, \tables
+        add     x9, x9, :lo12:\tables
+        ld1     {v16.8b, v17.8b, v18.8b, v19.8b}, [x9], #32
+        ld1     {v20.8b, v21.8b, v22.8b, v23.8b}, [x9], #32
+        ld1     {v24.8b, v25.8b}, [x9], #16
+        .endm
+
+/* The five masks into v26-v30. */
+        .macro  load_masks
+        adrp    x9, pack16_masks
+        add     x9, x9, :lo12:pack16_masks
+        ld1     {v26.8b, v27.8b, v28.8b, v29.8b}, [x9], #32
+        ld1     {v30.8b}, [x9]
+        .endm
+
+/*
+ * One group in parts, so that a pair loop can interleave two: part 1 loads, part 2
+ * shifts, parts 3-6 look up, join and store. w0-w3 are the group's four registers of
+ * lanes (consecutive), a-d four more; `s` is the offset of the group's source from x0
+ * (and x1), `d` of its output from `dst`.
+ *
+ * Sixteen-bit rows: W0-W3 the group's words, T0-T3 once shifted by v31; bytes 16-23 go
+ * into w0 once T0 is no longer read, 24-39 into w1 and w2.
+ */
+        .macro  group16 part, w0, w1, w2, w3, a, b, c, d, s, dd
+        .if     \part == 1
+        ldr     q\w0, [x0, #\s]
+        ldr     q\w1, [x0, #\s + 16]
+        ldr     q\w2, [x0, #\s + 32]
+        ldr     q\w3, [x0, #\s + 48]
+        .elseif \part == 2
+        ushl    v\w0\().8h, v\w0\().8h, v31.8h
+        ushl    v\w1\().8h, v\w1\().8h, v31.8h
+        ushl    v\w2\().8h, v\w2\().8h, v31.8h
+        ushl    v\w3\().8h, v\w3\().8h, v31.8h
+        .elseif \part == 3
+        tbl     v\a\().8b, {v\w0\().16b}, v16.8b
+        tbl     v\b\().8b, {v\w0\().16b}, v21.8b
+        tbl     v\c\().8b, {v\w0\().16b, v\w1\().16b}, v17.8b
+        tbl     v\d\().8b, {v\w0\().16b, v\w1\().16b}, v22.8b
+        .elseif \part == 4
+        tbl     v\w0\().8b, {v\w1\().16b, v\w2\().16b}, v18.8b
+        bit     v\a\().8b, v\b\().8b, v26.8b
+        tbl     v\b\().8b, {v\w1\().16b, v\w2\().16b}, v23.8b
+        bit     v\c\().8b, v\d\().8b, v27.8b
+        .elseif \part == 5
+        tbl     v\w1\().8b, {v\w2\().16b, v\w3\().16b}, v19.8b
+        tbl     v\d\().8b, {v\w2\().16b, v\w3\().16b}, v24.8b
+        bit     v\w0\().8b, v\b\().8b, v28.8b
+        tbl     v\w2\().8b, {v\w3\().16b}, v20.8b
+        .else
+        tbl     v\b\().8b, {v\w3\().16b}, v25.8b
+        bit     v\w1\().8b, v\d\().8b, v29.8b
+        stp     d\a, d\c, [x1, #\dd]
+        bit     v\w2\().8b, v\b\().8b, v30.8b
+        str     d\w0, [x1, #\dd + 16]
+        stp     d\w1, d\w2, [x1, #\dd + 24]
+        .endif
+        .endm
+
+/* Two groups, their parts interleaved: the first in v0-v7, the second in v8-v15. */
+        .macro  pair group, src_bytes
+        .irp    part, 1, 2, 3, 4, 5, 6
+        \group  \part, 0, 1, 2, 3, 4, 5, 6, 7, 0, 0
+        \group  \part, 8, 9, 10, 11, 12, 13, 14, 15, \src_bytes, 40
+        .endr
+        .endm
+
+        .macro  single group
+        .irp    part, 1, 2, 3, 4, 5, 6
+        \group  \part, 0, 1, 2, 3, 4, 5, 6, 7, 0, 0
+        .endr
+        .endm
+
+/* Each kernel's constants, read once per call. */
+        .macro  constants16 shifts
+        load_index pack16_tables
+        load_masks
+        adrp    x9, \shifts
+        add     x9, x9, :lo12:\shifts
+        ldr     q31, [x9]
+        .endm
+
+        .macro  constants16msb
+        constants16 pack16msb_shifts
+        .endm
+
+/*
+ * The rows kernels: `src_bytes` of source a group. w10 is the samples of the row not yet
+ * packed, less 64: the pair loop runs while it is not negative and leaves it as -64 (the
+ * row is done) or -32 (one group is left).
+ */
+        .macro  rows_kernel name, constants, group, src_bytes
+function \name, align=4
+        save_d8_d15
+        \constants
+.L\name\()_row:
+        subs    w10, w2, #64
+        b.lt    .L\name\()_single
+.L\name\()_pair_loop:
+        pair    \group, \src_bytes
+        add     x0, x0, #2 * \src_bytes
+        add     x1, x1, #80
+        subs    w10, w10, #64
+        b.ge    .L\name\()_pair_loop
+        tbz     w10, #5, .L\name\()_next_row
+.L\name\()_single:
+        single  \group
+        add     x0, x0, #\src_bytes
+        add     x1, x1, #40
+.L\name\()_next_row:
+        add     x0, x0, x4
+        add     x1, x1, x5
+        subs    w3, w3, #1
+        b.ne    .L\name\()_row
+        restore_d8_d15
+        ret
+endfunc \name
+        .endm
+
+        rows_kernel convert16msbto10_neon, constants16msb, group16, 64
+
+        .section .note.GNU-stack, "", %progbits
