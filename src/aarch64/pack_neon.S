@@ -66,6 +66,8 @@ pack16_masks:
         .byte   15, 63, 255, 0, 3, 15, 63, 255
 pack16msb_shifts:
         .hword  -6, -4, -2, 0, -6, -4, -2, 0
+pack16lsb_shifts:
+        .hword  0, 2, 4, 6, 0, 2, 4, 6
         .text
 
 /* d8-d15 onto the stack and back, with their unwind information (DWARF v8 = 72). */
@@ -190,6 +192,10 @@ pack16msb_shifts:
         constants16 pack16msb_shifts
         .endm
 
+        .macro  constants16lsb
+        constants16 pack16lsb_shifts
+        .endm
+
 /*
  * The rows kernels: `src_bytes` of source a group. w10 is the samples of the row not yet
  * packed, less 64: the pair loop runs while it is not negative and leaves it as -64 (the
@@ -224,5 +230,6 @@ endfunc \name
         .endm
 
         rows_kernel convert16msbto10_neon, constants16msb, group16, 64
+        rows_kernel convert16lsbto10_neon, constants16lsb, group16, 64
 
         .section .note.GNU-stack, "", %progbits
