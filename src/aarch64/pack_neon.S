@@ -68,6 +68,26 @@ pack16msb_shifts:
         .hword  -6, -4, -2, 0, -6, -4, -2, 0
 pack16lsb_shifts:
         .hword  0, 2, 4, 6, 0, 2, 4, 6
+/*
+ * Byte rows: registers L0, L1 of the L bytes of units 0-3 and 4-7 (byte k of a unit
+ * shifted left by 2k + 2, byte 3 as it is: it is the unit's byte 4) and H0, H1 of the H
+ * bytes (shifted right by 6 - 2k). Index vectors into L0, L0, {L0, L1}, L1, L1 and the
+ * same H registers; then the shifts, L and H.
+ */
+pack8_tables:
+        .byte   0, 1, 2, 255, 3, 4, 5, 6
+        .byte   255, 7, 8, 9, 10, 255, 11, 12
+        .byte   13, 14, 255, 15, 16, 17, 18, 255
+        .byte   3, 4, 5, 6, 255, 7, 8, 9
+        .byte   10, 255, 11, 12, 13, 14, 255, 15
+        .byte   255, 0, 1, 2, 255, 255, 4, 5
+        .byte   6, 255, 255, 8, 9, 10, 255, 255
+        .byte   12, 13, 14, 255, 255, 16, 17, 18
+        .byte   255, 255, 4, 5, 6, 255, 255, 8
+        .byte   9, 10, 255, 255, 12, 13, 14, 255
+pack8_shifts:
+        .byte   2, 4, 6, 0, 2, 4, 6, 0, 2, 4, 6, 0, 2, 4, 6, 0
+        .byte   -6, -4, -2, -8, -6, -4, -2, -8, -6, -4, -2, -8, -6, -4, -2, -8
         .text
 
 /* d8-d15 onto the stack and back, with their unwind information (DWARF v8 = 72). */
@@ -165,6 +185,44 @@ pack16lsb_shifts:
         .endif
         .endm
 
+/*
+ * Byte rows: w0, w1 the bytes of units 0-3 and 4-7, then their L bytes (shifts in v26),
+ * w2, w3 their H bytes (v27).
+ */
+        .macro  group8 part, w0, w1, w2, w3, a, b, c, d, s, dd
+        .if     \part == 1
+        ldr     q\w0, [x0, #\s]
+        ldr     q\w1, [x0, #\s + 16]
+        .elseif \part == 2
+        ushl    v\w2\().16b, v\w0\().16b, v27.16b
+        ushl    v\w3\().16b, v\w1\().16b, v27.16b
+        ushl    v\w0\().16b, v\w0\().16b, v26.16b
+        ushl    v\w1\().16b, v\w1\().16b, v26.16b
+        .elseif \part == 3
+        tbl     v\a\().8b, {v\w0\().16b}, v16.8b
+        tbl     v\b\().8b, {v\w2\().16b}, v21.8b
+        tbl     v\c\().8b, {v\w0\().16b}, v17.8b
+        tbl     v\d\().8b, {v\w2\().16b}, v22.8b
+        .elseif \part == 4
+        orr     v\a\().8b, v\a\().8b, v\b\().8b
+        tbl     v\b\().8b, {v\w0\().16b, v\w1\().16b}, v18.8b
+        orr     v\c\().8b, v\c\().8b, v\d\().8b
+        tbl     v\d\().8b, {v\w2\().16b, v\w3\().16b}, v23.8b
+        .elseif \part == 5
+        stp     d\a, d\c, [x1, #\dd]
+        tbl     v\a\().8b, {v\w1\().16b}, v19.8b
+        tbl     v\c\().8b, {v\w3\().16b}, v24.8b
+        orr     v\b\().8b, v\b\().8b, v\d\().8b
+        .else
+        tbl     v\d\().8b, {v\w1\().16b}, v20.8b
+        tbl     v\w0\().8b, {v\w3\().16b}, v25.8b
+        orr     v\a\().8b, v\a\().8b, v\c\().8b
+        str     d\b, [x1, #\dd + 16]
+        orr     v\d\().8b, v\d\().8b, v\w0\().8b
+        stp     d\a, d\d, [x1, #\dd + 24]
+        .endif
+        .endm
+
 /* Two groups, their parts interleaved: the first in v0-v7, the second in v8-v15. */
         .macro  pair group, src_bytes
         .irp    part, 1, 2, 3, 4, 5, 6
@@ -194,6 +252,11 @@ pack16lsb_shifts:
 
         .macro  constants16lsb
         constants16 pack16lsb_shifts
+        .endm
+
+        .macro  constants8
+        load_index pack8_tables
+        ld1     {v26.16b, v27.16b}, [x9]
         .endm
 
 /*
@@ -231,5 +294,6 @@ endfunc \name
 
         rows_kernel convert16msbto10_neon, constants16msb, group16, 64
         rows_kernel convert16lsbto10_neon, constants16lsb, group16, 64
+        rows_kernel convert8to10_neon, constants8, group8, 32
 
         .section .note.GNU-stack, "", %progbits
