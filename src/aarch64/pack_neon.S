@@ -69,6 +69,27 @@ pack16msb_shifts:
 pack16lsb_shifts:
         .hword  0, 2, 4, 6, 0, 2, 4, 6
 /*
+ * Merging sixteen-bit rows: registers TU0, TV0, TU1, TV1 of U words 0-7, V words 0-7,
+ * U words 8-15 and V words 8-15, U words shifted as samples 0 and 2 of a unit, V words as
+ * samples 1 and 3. Units 0-3 are in {TU0, TV0}, 4-7 in {TU1, TV1}; bytes 16-23 look in
+ * all four. The masks are those of the sixteen-bit rows.
+ */
+merge16_tables:
+        .byte   0, 16, 2, 18, 255, 4, 20, 6
+        .byte   22, 255, 8, 24, 10, 26, 255, 12
+        .byte   28, 14, 30, 255, 32, 48, 34, 50
+        .byte   255, 4, 20, 6, 22, 255, 8, 24
+        .byte   10, 26, 255, 12, 28, 14, 30, 255
+        .byte   255, 1, 17, 3, 19, 255, 5, 21
+        .byte   7, 23, 255, 9, 25, 11, 27, 255
+        .byte   13, 29, 15, 31, 255, 33, 49, 35
+        .byte   19, 255, 5, 21, 7, 23, 255, 9
+        .byte   25, 11, 27, 255, 13, 29, 15, 31
+merge16_u_shifts:
+        .hword  0, 4, 0, 4, 0, 4, 0, 4
+merge16_v_shifts:
+        .hword  2, 6, 2, 6, 2, 6, 2, 6
+/*
  * Byte rows: registers L0, L1 of the L bytes of units 0-3 and 4-7 (byte k of a unit
  * shifted left by 2k + 2, byte 3 as it is: it is the unit's byte 4) and H0, H1 of the H
  * bytes (shifted right by 6 - 2k). Index vectors into L0, L0, {L0, L1}, L1, L1 and the
@@ -186,6 +207,47 @@ pack8_shifts:
         .endm
 
 /*
+ * Merging sixteen-bit rows: w0-w3 are TU0, TV0, TU1, TV1 (U words from x0, V words from
+ * x1); the V shifts come from x9 into a for the two V registers.
+ */
+        .macro  merge16 part, w0, w1, w2, w3, a, b, c, d, s, dd
+        .if     \part == 1
+        ldr     q\w0, [x0, #\s]
+        ldr     q\w1, [x1, #\s]
+        ldr     q\w2, [x0, #\s + 16]
+        ldr     q\w3, [x1, #\s + 16]
+        .elseif \part == 2
+        ldr     q\a, [x9]
+        ushl    v\w0\().8h, v\w0\().8h, v31.8h
+        ushl    v\w2\().8h, v\w2\().8h, v31.8h
+        ushl    v\w1\().8h, v\w1\().8h, v\a\().8h
+        ushl    v\w3\().8h, v\w3\().8h, v\a\().8h
+        .elseif \part == 3
+        tbl     v\a\().8b, {v\w0\().16b, v\w1\().16b}, v16.8b
+        tbl     v\b\().8b, {v\w0\().16b, v\w1\().16b}, v21.8b
+        tbl     v\c\().8b, {v\w0\().16b, v\w1\().16b}, v17.8b
+        tbl     v\d\().8b, {v\w0\().16b, v\w1\().16b}, v22.8b
+        .elseif \part == 4
+        bit     v\a\().8b, v\b\().8b, v26.8b
+        tbl     v\b\().8b, {v\w0\().16b, v\w1\().16b, v\w2\().16b, v\w3\().16b}, v18.8b
+        bit     v\c\().8b, v\d\().8b, v27.8b
+        tbl     v\d\().8b, {v\w0\().16b, v\w1\().16b, v\w2\().16b, v\w3\().16b}, v23.8b
+        .elseif \part == 5
+        stp     d\a, d\c, [x2, #\dd]
+        tbl     v\w0\().8b, {v\w2\().16b, v\w3\().16b}, v19.8b
+        tbl     v\w1\().8b, {v\w2\().16b, v\w3\().16b}, v24.8b
+        bit     v\b\().8b, v\d\().8b, v28.8b
+        .else
+        tbl     v\a\().8b, {v\w2\().16b, v\w3\().16b}, v20.8b
+        tbl     v\c\().8b, {v\w2\().16b, v\w3\().16b}, v25.8b
+        bit     v\w0\().8b, v\w1\().8b, v29.8b
+        str     d\b, [x2, #\dd + 16]
+        bit     v\a\().8b, v\c\().8b, v30.8b
+        stp     d\w0, d\a, [x2, #\dd + 24]
+        .endif
+        .endm
+
+/*
  * Byte rows: w0, w1 the bytes of units 0-3 and 4-7, then their L bytes (shifts in v26),
  * w2, w3 their H bytes (v27).
  */
@@ -259,6 +321,15 @@ pack8_shifts:
         ld1     {v26.16b, v27.16b}, [x9]
         .endm
 
+/* x9 is left at the V shifts, which each group reads. */
+        .macro  constants_merge16
+        load_index merge16_tables
+        ldr     q31, [x9]
+        load_masks
+        adrp    x9, merge16_v_shifts
+        add     x9, x9, :lo12:merge16_v_shifts
+        .endm
+
 /*
  * The rows kernels: `src_bytes` of source a group. w10 is the samples of the row not yet
  * packed, less 64: the pair loop runs while it is not negative and leaves it as -64 (the
@@ -292,8 +363,35 @@ function \name, align=4
 endfunc \name
         .endm
 
+/*
+ * The merge kernels: one row, w3 (`width`) counted as w2 in the rows kernels; x0 and x1
+ * the U and V rows, `src_bytes` of each a group, x2 the packed row.
+ */
+        .macro  merge_kernel name, constants, group, src_bytes
+function \name, align=4
+        save_d8_d15
+        \constants
+        subs    w10, w3, #64
+        b.lt    .L\name\()_single
+.L\name\()_pair_loop:
+        pair    \group, \src_bytes
+        add     x0, x0, #2 * \src_bytes
+        add     x1, x1, #2 * \src_bytes
+        add     x2, x2, #80
+        subs    w10, w10, #64
+        b.ge    .L\name\()_pair_loop
+        tbz     w10, #5, .L\name\()_done
+.L\name\()_single:
+        single  \group
+.L\name\()_done:
+        restore_d8_d15
+        ret
+endfunc \name
+        .endm
+
         rows_kernel convert16msbto10_neon, constants16msb, group16, 64
         rows_kernel convert16lsbto10_neon, constants16lsb, group16, 64
         rows_kernel convert8to10_neon, constants8, group8, 32
+        merge_kernel convert16lsbto10_merge_neon, constants_merge16, merge16, 32
 
         .section .note.GNU-stack, "", %progbits
