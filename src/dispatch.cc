@@ -40,7 +40,7 @@ const KernelSet kPortable = {
 #if defined(__aarch64__)
 #define QUENDRAL_NEON_PACKING                                                    \
   convert16msbto10_neon, convert16lsbto10_neon, convert8to10_neon,            \
-      convert16lsbto10_merge_neon, convert8to10_merge_c
+      convert16lsbto10_merge_neon, convert8to10_merge_neon
 #else
 #define QUENDRAL_NEON_PACKING QUENDRAL_PORTABLE_PACKING
 #endif

@@ -109,6 +109,28 @@ pack8_tables:
 pack8_shifts:
         .byte   2, 4, 6, 0, 2, 4, 6, 0, 2, 4, 6, 0, 2, 4, 6, 0
         .byte   -6, -4, -2, -8, -6, -4, -2, -8, -6, -4, -2, -8, -6, -4, -2, -8
+/*
+ * Merging byte rows: {LU, LV} and {HU, HV}, the L and H bytes of the U row (bytes 0 and
+ * 2 of units 0-7) and of the V row (bytes 1 and 3). Index vectors, then the shifts: L of
+ * U and of V, H of U and of V.
+ */
+merge8_tables:
+        .byte   0, 16, 1, 255, 17, 2, 18, 3
+        .byte   255, 19, 4, 20, 5, 255, 21, 6
+        .byte   22, 7, 255, 23, 8, 24, 9, 255
+        .byte   25, 10, 26, 11, 255, 27, 12, 28
+        .byte   13, 255, 29, 14, 30, 15, 255, 31
+        .byte   255, 0, 16, 1, 255, 255, 2, 18
+        .byte   3, 255, 255, 4, 20, 5, 255, 255
+        .byte   6, 22, 7, 255, 255, 8, 24, 9
+        .byte   255, 255, 10, 26, 11, 255, 255, 12
+        .byte   28, 13, 255, 255, 14, 30, 15, 255
+merge8_shifts:
+        .byte   2, 6, 2, 6, 2, 6, 2, 6, 2, 6, 2, 6, 2, 6, 2, 6
+        .byte   4, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0
+        .byte   -6, -2, -6, -2, -6, -2, -6, -2, -6, -2, -6, -2, -6, -2, -6, -2
+        .byte   -4, -8, -4, -8, -4, -8, -4, -8, -4, -8, -4, -8, -4, -8, -4, -8
+
         .text
 
 /* d8-d15 onto the stack and back, with their unwind information (DWARF v8 = 72). */
@@ -285,6 +307,44 @@ pack8_shifts:
         .endif
         .endm
 
+/*
+ * Merging byte rows: w0, w1 the U and V bytes, then LU and LV (shifts in v26, v27), w2,
+ * w3 HU and HV (v28, v29).
+ */
+        .macro  merge8 part, w0, w1, w2, w3, a, b, c, d, s, dd
+        .if     \part == 1
+        ldr     q\w0, [x0, #\s]
+        ldr     q\w1, [x1, #\s]
+        .elseif \part == 2
+        ushl    v\w2\().16b, v\w0\().16b, v28.16b
+        ushl    v\w3\().16b, v\w1\().16b, v29.16b
+        ushl    v\w0\().16b, v\w0\().16b, v26.16b
+        ushl    v\w1\().16b, v\w1\().16b, v27.16b
+        .elseif \part == 3
+        tbl     v\a\().8b, {v\w0\().16b, v\w1\().16b}, v16.8b
+        tbl     v\b\().8b, {v\w2\().16b, v\w3\().16b}, v21.8b
+        tbl     v\c\().8b, {v\w0\().16b, v\w1\().16b}, v17.8b
+        tbl     v\d\().8b, {v\w2\().16b, v\w3\().16b}, v22.8b
+        .elseif \part == 4
+        orr     v\a\().8b, v\a\().8b, v\b\().8b
+        tbl     v\b\().8b, {v\w0\().16b, v\w1\().16b}, v18.8b
+        orr     v\c\().8b, v\c\().8b, v\d\().8b
+        tbl     v\d\().8b, {v\w2\().16b, v\w3\().16b}, v23.8b
+        .elseif \part == 5
+        stp     d\a, d\c, [x2, #\dd]
+        tbl     v\a\().8b, {v\w0\().16b, v\w1\().16b}, v19.8b
+        tbl     v\c\().8b, {v\w2\().16b, v\w3\().16b}, v24.8b
+        orr     v\b\().8b, v\b\().8b, v\d\().8b
+        .else
+        tbl     v\d\().8b, {v\w0\().16b, v\w1\().16b}, v20.8b
+        tbl     v\w0\().8b, {v\w2\().16b, v\w3\().16b}, v25.8b
+        orr     v\a\().8b, v\a\().8b, v\c\().8b
+        str     d\b, [x2, #\dd + 16]
+        orr     v\d\().8b, v\d\().8b, v\w0\().8b
+        stp     d\a, d\d, [x2, #\dd + 24]
+        .endif
+        .endm
+
 /* Two groups, their parts interleaved: the first in v0-v7, the second in v8-v15. */
         .macro  pair group, src_bytes
         .irp    part, 1, 2, 3, 4, 5, 6
@@ -328,6 +388,11 @@ pack8_shifts:
         load_masks
         adrp    x9, merge16_v_shifts
         add     x9, x9, :lo12:merge16_v_shifts
+        .endm
+
+        .macro  constants_merge8
+        load_index merge8_tables
+        ld1     {v26.16b, v27.16b, v28.16b, v29.16b}, [x9]
         .endm
 
 /*
@@ -393,5 +458,6 @@ endfunc \name
         rows_kernel convert16lsbto10_neon, constants16lsb, group16, 64
         rows_kernel convert8to10_neon, constants8, group8, 32
         merge_kernel convert16lsbto10_merge_neon, constants_merge16, merge16, 32
+        merge_kernel convert8to10_merge_neon, constants_merge8, merge8, 16
 
         .section .note.GNU-stack, "", %progbits
