@@ -8,7 +8,7 @@
 # The group loop of a kernel is found in the library's disassembly: from the function's
 # symbol to its first backward branch (the row loop closes after it). Samples per pass are
 # the bytes the loop stores (a split kernel's to its U and V rows together), over 2 per
-# sample for sixteen-bit output and 1 for eight-bit; a packing kernel (convert...to10...)
+# sample for sixteen-bit output and 1 for eight-bit; a packing kernel (convert*to10*)
 # stores 40 bytes for every 32 samples.
 # Steady state: (cycles of 2N passes - cycles of N passes) / N, which leaves out the
 # pipeline's filling and draining.
@@ -66,6 +66,16 @@ budget() {
     "arm64 convert10to8_neon cortex-a57") echo 15 ;;
     "arm64 convert10to8_split_neon cortex-a55") echo 15 ;;
     "arm64 convert10to8_split_neon cortex-a57") echo 16.5 ;;
+    "arm64 convert16msbto10_neon cortex-a55") echo 18 ;;
+    "arm64 convert16msbto10_neon cortex-a57") echo 18 ;;
+    "arm64 convert16lsbto10_neon cortex-a55") echo 18 ;;
+    "arm64 convert16lsbto10_neon cortex-a57") echo 18 ;;
+    "arm64 convert16lsbto10_merge_neon cortex-a55") echo 18 ;;
+    "arm64 convert16lsbto10_merge_neon cortex-a57") echo 18 ;;
+    "arm64 convert8to10_neon cortex-a55") echo 18 ;;
+    "arm64 convert8to10_neon cortex-a57") echo 18 ;;
+    "arm64 convert8to10_merge_neon cortex-a55") echo 18 ;;
+    "arm64 convert8to10_merge_neon cortex-a57") echo 18 ;;
     *) echo - ;;
   esac
 }
@@ -173,7 +183,7 @@ for preset in armv7 arm64; do
   for model in "${models[@]}"; do header+=" $model |"; rule+=" ---: |"; done
   echo "$header"
   echo "$rule"
-  for kernel in $("$tools-nm" "$library" | awk '$3 ~ /^convert(10to[0-9a-z_]*|[0-9a-z]*to10[a-z_]*)_neon$/ { print $3 }' | sort); do
+  for kernel in $("$tools-nm" "$library" | awk '$3 ~ /^convert[0-9a-z]+to[0-9a-z_]*_neon$/ { print $3 }' | sort); do
     group_loop "$library" "$kernel" "$tools-objdump" >"$work/loop.s"
     stored=$(awk '/^#stored/ { print $2 }' "$work/loop.s")
     instructions=$(grep -c $'^\t' "$work/loop.s")

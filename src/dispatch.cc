@@ -39,15 +39,11 @@ const KernelSet kPortable = {
 // Streaming stores are not used: 32-bit ARM has no non-temporal store, and whether
 // AArch64's STNP beats the ordinary stores of the kernels for frames larger than the
 // caches has not been measured on devices.
-// The NEON packing kernels are written for 32-bit ARM so far; AArch64 runs the portable
-// ones until its own are in.
-#if defined(__arm__)
+// Both ARM architectures have their NEON packing kernels (src/arm/pack_neon.S,
+// src/aarch64/pack_neon.S).
 #define QUENDRAL_NEON_PACKING                                                         \
   convert16msbto10_neon, convert16lsbto10_neon, convert8to10_neon,                    \
       convert16lsbto10_merge_neon, convert8to10_merge_neon
-#else
-#define QUENDRAL_NEON_PACKING QUENDRAL_PORTABLE_PACKING
-#endif
 const KernelSet kNeon = {
     "neon",
     {convert10to16_neon, convert10to16lsb_neon, convert10to8_neon, convert10to16lsb_split_neon,
