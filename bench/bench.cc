@@ -1,7 +1,8 @@
 // Conversion speed beside memcpy of the same output bytes, in two parts.
 //
 // libquendral (the C API, through libquendral.so): NV12_10LE40 into P010, I010, NV12 and
-// I420 out of cache and in cache, on one thread and as four slices on four; at 4K the
+// I420 and each of them back into NV12_10LE40, out of cache and in cache, on one thread and
+// as four slices on four; GStreamer's packing at 4K; at 4K the
 // routes users take without it (the drop-in, then libyuv; GStreamer's converter); the
 // library's choice of stores against QUENDRAL_STREAM and QUENDRAL_NO_STREAM, through
 // both libraries, and with the output read back right after the call. The summary's
@@ -483,11 +484,13 @@ JobFn two_pass_job(quendral_format format, const FrameSize* f) {
 
 #if defined(QUENDRAL_BENCH_GSTREAMER)
 // GStreamer's own conversion, gst_video_converter_frame with dither none, on one thread,
-// between frames in GStreamer's layouts (the same bytes as the tight ones at 4K).
+// between frames in GStreamer's layouts (the same bytes as the tight ones at 4K and in the
+// small frame the routes are checked on).
 class GstConversion {
  public:
-  GstConversion(const FrameSize& f, GstVideoFormat out_format) {
-    gst_video_info_set_format(&in_, GST_VIDEO_FORMAT_NV12_10LE40, f.width, f.height);
+  GstConversion(const FrameSize& f, GstVideoFormat out_format,
+                GstVideoFormat in_format = GST_VIDEO_FORMAT_NV12_10LE40) {
+    gst_video_info_set_format(&in_, in_format, f.width, f.height);
     gst_video_info_set_format(&out_, out_format, f.width, f.height);
     GstStructure* config = gst_structure_new(
         "GstVideoConverter", GST_VIDEO_CONVERTER_OPT_DITHER_METHOD, GST_TYPE_VIDEO_DITHER_METHOD,
@@ -577,6 +580,47 @@ std::string formats_name(const FrameSize& f, int threads, const std::string& wha
   return std::string("formats/") + f.name + "/" + threads_name(threads) + "/" + what;
 }
 
+// Packing: each 4:2:0 format into NV12_10LE40. The source is the buffer set's destination
+// (room for 16-bit frames), the packed rows go to its scratch buffer.
+const quendral_format kPackSources[] = {QUENDRAL_P010, QUENDRAL_I010, QUENDRAL_NV12,
+                                        QUENDRAL_I420};
+
+bool is_16_bit(quendral_format format) {
+  return format == QUENDRAL_P010 || format == QUENDRAL_I010;
+}
+
+JobFn pack_job(quendral_format format, const FrameSize* f) {
+  return [=](const BufferSet& b, int slice, int slices) {
+    convert_or_die(destination(format, *f, b.dst->data()), packed_source(*f, b.scratch->data()),
+                   slice, slices, 0);
+  };
+}
+
+// What a packing case is timed against: memcpy of its larger side, the source of a 16-bit
+// format, the packed rows of an 8-bit one.
+double pack_bytes(quendral_format format, const FrameSize& f) {
+  return is_16_bit(format) ? output_bytes(format, f) : output_bytes(QUENDRAL_NV12_10LE40, f);
+}
+
+std::string pack_name(const FrameSize& f, int threads, const std::string& what) {
+  return std::string("pack/") + f.name + "/" + threads_name(threads) + "/" + what;
+}
+
+#if defined(QUENDRAL_BENCH_GSTREAMER)
+GstVideoFormat gst_format(quendral_format format) {
+  return format == QUENDRAL_I010 ? GST_VIDEO_FORMAT_I420_10LE : GST_VIDEO_FORMAT_P010_10LE;
+}
+
+// GStreamer packing a 16-bit frame from the buffer set's destination into its scratch.
+JobFn gst_pack_job(quendral_format format, const FrameSize& f) {
+  auto conversion =
+      std::make_shared<GstConversion>(f, GST_VIDEO_FORMAT_NV12_10LE40, gst_format(format));
+  return [conversion](const BufferSet& b, int, int) {
+    conversion->convert(b.dst->data(), b.scratch->data());
+  };
+}
+#endif
+
 void register_api_cases() {
   // NV12_10LE40 into each 4:2:0 format, beside memcpy of as many bytes.
   for (const char* frame : {"3840x2160", "1920x1080", "256x64"}) {
@@ -590,6 +634,21 @@ void register_api_cases() {
       for (const quendral_format format : {QUENDRAL_P010, QUENDRAL_NV12}) {
         const double bytes = output_bytes(format, *f);
         add_job(formats_name(*f, threads, format == QUENDRAL_P010 ? "memcpy16" : "memcpy8"),
+                {f, threads, bytes, memcpy_job(bytes), nullptr});
+      }
+    }
+  }
+  // The other way: each 4:2:0 format packed, beside memcpy of the larger side's bytes.
+  for (const char* frame : {"3840x2160", "1920x1080", "256x64"}) {
+    const FrameSize* f = &frame_named(frame);
+    for (const int threads : {1, 4}) {
+      for (const quendral_format format : kPackSources) {
+        add_job(pack_name(*f, threads, api_format_name(format)),
+                {f, threads, pack_bytes(format, *f), pack_job(format, f), nullptr});
+      }
+      for (const quendral_format format : {QUENDRAL_P010, QUENDRAL_NV12}) {
+        const double bytes = pack_bytes(format, *f);
+        add_job(pack_name(*f, threads, is_16_bit(format) ? "memcpy16" : "memcpy_packed"),
                 {f, threads, bytes, memcpy_job(bytes), nullptr});
       }
     }
@@ -616,6 +675,12 @@ void register_api_cases() {
                conversion->convert(b.src->data(), b.dst->data());
              },
              nullptr});
+  }
+#endif
+#if defined(QUENDRAL_BENCH_GSTREAMER)
+  for (const quendral_format format : {QUENDRAL_P010, QUENDRAL_I010}) {
+    add_job(std::string("pack/3840x2160/1_thread/gstreamer_") + api_format_name(format),
+            {uhd, 1, pack_bytes(format, *uhd), gst_pack_job(format, *uhd), nullptr});
   }
 #endif
   // The stores: the library's choice against streaming and ordinary stores, through both
@@ -677,6 +742,21 @@ void check_routes_agree() {
         printf("warning: the %s route into %s writes other bytes than quendral_convert\n", name,
                api_format_name(format));
       }
+    }
+  }
+#endif
+#if defined(QUENDRAL_BENCH_GSTREAMER)
+  // Packing: 16-bit frames unpacked from random packed rows, packed back both ways.
+  const size_t packed_bytes = static_cast<size_t>(output_bytes(QUENDRAL_NV12_10LE40, *f));
+  for (const quendral_format format : {QUENDRAL_P010, QUENDRAL_I010}) {
+    api_job(format, f)(b, 0, 1);
+    pack_job(format, f)(b, 0, 1);
+    const std::vector<uint8_t> expected(b.scratch->data(), b.scratch->data() + packed_bytes);
+    memset(b.scratch->data(), 0, packed_bytes);
+    gst_pack_job(format, *f)(b, 0, 1);
+    if (memcmp(b.scratch->data(), expected.data(), packed_bytes) != 0) {
+      printf("warning: GStreamer packs %s into other bytes than quendral_convert\n",
+             api_format_name(format));
     }
   }
 #endif
@@ -847,6 +927,44 @@ void print_api_summary(const SummaryReporter& r) {
                ratio(ours, two_pass).c_str(), ms_per_frame(bytes, gst).c_str(),
                ratio(ours, gst).c_str());
       }
+    }
+  }
+
+  if (any_ran("pack/")) {
+    printf(
+        "\nThe other way: each 4:2:0 format into NV12_10LE40 through quendral_convert, GB/s of\n"
+        "the larger side (the source of P010 and I010, the packed rows of NV12 and I420),\n"
+        "medians, over memcpy of as many bytes in this run.\n");
+    printf("%-10s %-9s %6s %6s %9s %6s %6s %13s %12s %12s %12s %12s\n", "frame", "threads",
+           "P010", "I010", "memcpy16", "NV12", "I420", "memcpy_packed", "P010/memcpy",
+           "I010/memcpy", "NV12/memcpy", "I420/memcpy");
+    for (const char* frame : {"3840x2160", "1920x1080", "256x64"}) {
+      for (const int threads : {1, 4}) {
+        const FrameSize& f = frame_named(frame);
+        auto get = [&](const char* what) { return speed(pack_name(f, threads, what)); };
+        const double p010 = get("P010"), i010 = get("I010"), m16 = get("memcpy16");
+        const double nv12 = get("NV12"), i420 = get("I420"), m8 = get("memcpy_packed");
+        if (p010 <= 0 && nv12 <= 0) continue;
+        printf("%-10s %-9s %6s %6s %9s %6s %6s %13s %12s %12s %12s %12s\n", frame,
+               threads_name(threads), gbps(p010).c_str(), gbps(i010).c_str(), gbps(m16).c_str(),
+               gbps(nv12).c_str(), gbps(i420).c_str(), gbps(m8).c_str(),
+               ratio(p010, m16).c_str(), ratio(i010, m16).c_str(), ratio(nv12, m8).c_str(),
+               ratio(i420, m8).c_str());
+      }
+    }
+    printf(
+        "\n3840x2160 packed, one thread: ms per frame, medians, and libquendral's speed over\n"
+        "GStreamer's gst_video_converter_frame with dither none (I010: its I420_10LE).\n");
+    printf("%-6s %11s %9s %8s\n", "source", "libquendral", "GStreamer", "x GStr.");
+    const FrameSize& uhd = frame_named("3840x2160");
+    for (const quendral_format format : {QUENDRAL_P010, QUENDRAL_I010}) {
+      const std::string name = api_format_name(format);
+      const double ours = speed(pack_name(uhd, 1, name));
+      const double gst = speed(pack_name(uhd, 1, "gstreamer_" + name));
+      const double bytes = pack_bytes(format, uhd);
+      if (ours <= 0) continue;
+      printf("%-6s %11s %9s %8s\n", name.c_str(), ms_per_frame(bytes, ours).c_str(),
+             ms_per_frame(bytes, gst).c_str(), ratio(ours, gst).c_str());
     }
   }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the host preset and runs the benchmark: both functions, every kernel set the CPU
-# runs, beside memcpy of the same output bytes; then libquendral's formats, the routes it
+# runs, beside memcpy of the same output bytes; then libquendral's formats both ways, the routes it
 # is compared with (libyuv's two passes, GStreamer's converter) and the choice of stores;
 # with a summary of speeds and ratios at the end. Takes a few minutes; options go to the
 # benchmark, e.g.
@@ -32,7 +32,7 @@ run=(build/host/bench/quendral_bench --benchmark_repetitions=10
 if ! $tables; then
   exec "${run[@]}" "$@"
 fi
-"${run[@]}" --benchmark_filter='^(formats|routes|stores)/' --benchmark_color=false "$@" \
+"${run[@]}" --benchmark_filter='^(formats|pack|routes|stores)/' --benchmark_color=false "$@" \
   >build/bench-tables.log 2>&1 || { tail -n 20 build/bench-tables.log >&2; exit 1; }
 grep '^warning' build/bench-tables.log || true
 sed -n '/^== summary ==$/,$p' build/bench-tables.log | sed 1d

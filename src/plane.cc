@@ -153,6 +153,27 @@ void convert_plane(const OpKernels& whole, const OpKernels& tail, const PlaneJob
       dst = advance(dst, now * job.dst_stride[0]);
     }
   }
+  if (whole.rows == nullptr && job.samples % kGroupSamples == 0 &&
+      job.samples <= kMaxKernelSamples) {
+    // A split or a merge of whole groups only: one kernel call a row, nothing around it.
+    // Short chroma rows (128 or 256 samples, in cache) spent a fifth of their time in the
+    // general loop below.
+    const uint8_t* src[2] = {job.src[0], job.src[1]};
+    uint8_t* dst[2] = {job.dst[0], job.dst[1]};
+    const int samples = static_cast<int>(job.samples);
+    for (int64_t row = 0;;) {
+      if (whole.split != nullptr) {
+        whole.split(src[0], dst[0], dst[1], samples);
+      } else {
+        whole.merge(src[0], src[1], dst[0], samples);
+      }
+      if (++row == job.rows) return;
+      for (int half = 0; half < 2; ++half) {
+        if (src[half] != nullptr) src[half] += job.src_stride[half];
+        if (dst[half] != nullptr) dst[half] += job.dst_stride[half];
+      }
+    }
+  }
   // Row by row, so that each row's partial group is read before the next row is written.
   const uint8_t* src[2] = {job.src[0], job.src[1]};
   uint8_t* dst[2] = {job.dst[0], job.dst[1]};
