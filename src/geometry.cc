@@ -61,7 +61,7 @@ Geometry compute_geometry(int32_t width, int32_t height, int32_t src_stride, int
   g.src_row_bytes = (int64_t{width} * 10 + 7) / 8;
   g.dst_row_bytes = int64_t{width} * dst_bytes_per_sample;
   const DestinationPlane frame = {g.frame_rows, g.dst_row_bytes, dst_stride};
-  g.streaming = streaming_pays(&frame, 1);
+  g.streaming = streaming_pays(&frame, 1, g.frame_rows * g.src_row_bytes);
   return g;
 }
 

@@ -170,9 +170,13 @@ int convert_images(const KernelSet& set, const quendral_image* src, const quendr
   for (int p = 0; p < to.planes; ++p) {
     destination[p] = {to.plane[p].shape.rows, to.plane[p].row_bytes, to.plane[p].stride};
   }
+  int64_t source_bytes = 0;  // no more than the limit and a plane's span: no overflow
+  for (int p = 0; p < from.planes && source_bytes <= kStreamingBytes; ++p) {
+    source_bytes += from.plane[p].shape.rows * from.plane[p].row_bytes;
+  }
   Stores stores = Stores::kOrdinary;
   if ((flags & QUENDRAL_STREAM) != 0 ||
-      ((flags & QUENDRAL_NO_STREAM) == 0 && streaming_pays(destination, to.planes))) {
+      ((flags & QUENDRAL_NO_STREAM) == 0 && streaming_pays(destination, to.planes, source_bytes))) {
     stores = Stores::kStreaming;
   }
 

@@ -130,14 +130,22 @@ TEST(StoreChoice, StreamsOnlyDestinationsFarLargerThanTheCachesWhoseRowsDoNotOve
       {"overlapping rows", {{4096, 8192, 4096}}, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(streaming_pays(c.planes.data(), static_cast<int>(c.planes.size())), c.streamed)
+    EXPECT_EQ(streaming_pays(c.planes.data(), static_cast<int>(c.planes.size()), 0), c.streamed)
         << c.what;
   }
+  // What the call reads counts too: a source that takes the total past the limit.
+  const DestinationPlane half = {rows / 2, 8192, 8192};
+  EXPECT_TRUE(streaming_pays(&half, 1, 8192 * (rows - rows / 2) + 1));
+  EXPECT_FALSE(streaming_pays(&half, 1, 8192 * (rows - rows / 2)));
+  const DestinationPlane overlapping = {4096, 8192, 4096};
+  EXPECT_FALSE(streaming_pays(&overlapping, 1, 2 * kStreamingBytes)) << "overlapping rows";
   // The drop-in judges a frame by all its 1.5 x height rows, whatever part a call takes.
   for (const int part : {0, 1, 6, 7, -1}) {
     EXPECT_TRUE(compute_geometry(3840, 2160, 4800, 7680, part, 2).streaming) << part;
     EXPECT_TRUE(compute_geometry(3840, 2160, 4800, 7720, part, 2).streaming) << part;
-    EXPECT_FALSE(compute_geometry(1920, 1080, 2400, 3840, part, 2).streaming) << part;
+    // 1080p: 16-bit words and their source together are past the limit, bytes not.
+    EXPECT_TRUE(compute_geometry(1920, 1080, 2400, 3840, part, 2).streaming) << part;
+    EXPECT_FALSE(compute_geometry(1920, 1080, 2400, 1920, part, 1).streaming) << part;
   }
 }
 
