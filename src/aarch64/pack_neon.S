@@ -557,6 +557,102 @@ endfunc \name
         .endm
 
 /*
+ * Sixteen-bit rows, scheduled for in-order cores: one group's lookups, joins and stores
+ * (registers s0-s3, already shifted; output at x1 + dd) with the next group's loads and
+ * shifts (n0-n3, source at x0 + s; n0 = none: no next group) between them, `x` an
+ * instruction of loop bookkeeping. The order is the one llvm-mca's Cortex-A55 model
+ * runs fastest: a load issues beside the lookup after it, a shift (a 128-bit operation,
+ * which holds a NEON pipeline for two cycles) beside a join, and every step waits for
+ * no result of the four cycles before it. Bytes 32-39 go into s0 and s1 once their
+ * lookups are done. v8-v15 hold the other output bytes.
+ */
+        .macro  phase16 s0, s1, s2, s3, n0, n1, n2, n3, s, dd, x
+        .ifnc   \n0, none
+        ldr     q\n0, [x0, #\s]
+        .endif
+        tbl     v9.8b, {v\s0\().16b}, v21.8b
+        tbl     v8.8b, {v\s0\().16b}, v16.8b
+        .ifnc   \n0, none
+        ldr     q\n2, [x0, #\s + 32]
+        .endif
+        tbl     v10.8b, {v\s0\().16b, v\s1\().16b}, v17.8b
+        tbl     v12.8b, {v\s1\().16b, v\s2\().16b}, v18.8b
+        tbl     v11.8b, {v\s0\().16b, v\s1\().16b}, v22.8b
+        .ifnc   \n0, none
+        ldr     q\n3, [x0, #\s + 48]
+        .endif
+        tbl     v13.8b, {v\s1\().16b, v\s2\().16b}, v23.8b
+        bit     v8.8b, v9.8b, v26.8b
+        tbl     v\s0\().8b, {v\s3\().16b}, v20.8b
+        tbl     v15.8b, {v\s2\().16b, v\s3\().16b}, v24.8b
+        tbl     v\s1\().8b, {v\s3\().16b}, v25.8b
+        bit     v10.8b, v11.8b, v27.8b
+        tbl     v14.8b, {v\s2\().16b, v\s3\().16b}, v19.8b
+        .ifnc   \n0, none
+        ldr     q\n1, [x0, #\s + 16]
+        ushl    v\n0\().8h, v\n0\().8h, v31.8h
+        .endif
+        bit     v12.8b, v13.8b, v28.8b
+        \x
+        bit     v\s0\().8b, v\s1\().8b, v30.8b
+        .ifnc   \n0, none
+        ushl    v\n3\().8h, v\n3\().8h, v31.8h
+        .endif
+        bit     v14.8b, v15.8b, v29.8b
+        .ifnc   \n0, none
+        ushl    v\n1\().8h, v\n1\().8h, v31.8h
+        ushl    v\n2\().8h, v\n2\().8h, v31.8h
+        .endif
+        stp     d8, d10, [x1, #\dd]
+        str     d12, [x1, #\dd + 16]
+        stp     d14, d\s0, [x1, #\dd + 24]
+        .endm
+
+/*
+ * The sixteen-bit rows kernels: a pair of groups a pass, A in v0-v3 and B in v4-v7, each
+ * group's lookups beside the next one's loads. Each row's first group is loaded and
+ * shifted before the pair loop, which packs A and B and loads the next pass's A, so it
+ * runs while three groups are left: w10 is the samples of the row not yet packed, less
+ * 96. It leaves the loop as -64 (one group left, loaded) or -32 (a pair left).
+ */
+        .macro  rows16_kernel name, constants
+function \name, align=4
+        save_d8_d15
+        \constants
+.L\name\()_row:
+        ldp     q0, q1, [x0]
+        ldp     q2, q3, [x0, #32]
+        ushl    v0.8h, v0.8h, v31.8h
+        ushl    v1.8h, v1.8h, v31.8h
+        ushl    v2.8h, v2.8h, v31.8h
+        ushl    v3.8h, v3.8h, v31.8h
+        subs    w10, w2, #96
+        b.lt    .L\name\()_short
+.L\name\()_pair_loop:
+        phase16 0, 1, 2, 3, 4, 5, 6, 7, 64, 0, "subs w10, w10, #64"
+        phase16 4, 5, 6, 7, 0, 1, 2, 3, 128, 40, "add x0, x0, #128"
+        add     x1, x1, #80
+        b.ge    .L\name\()_pair_loop
+.L\name\()_short:
+        tbz     w10, #5, .L\name\()_single
+        phase16 0, 1, 2, 3, 4, 5, 6, 7, 64, 0, ""
+        phase16 4, 5, 6, 7, none, , , , 0, 40, "add x0, x0, #128"
+        add     x1, x1, #80
+        b       .L\name\()_next_row
+.L\name\()_single:
+        phase16 0, 1, 2, 3, none, , , , 0, 0, "add x0, x0, #64"
+        add     x1, x1, #40
+.L\name\()_next_row:
+        add     x0, x0, x4
+        add     x1, x1, x5
+        subs    w3, w3, #1
+        b.ne    .L\name\()_row
+        restore_d8_d15
+        ret
+endfunc \name
+        .endm
+
+/*
  * The merge kernels: one row, w3 (`width`) counted as w2 in the rows kernels; x0 and x1
  * the U and V rows, `src_bytes` of each a group, x2 the packed row.
  */
@@ -586,8 +682,8 @@ function \name, align=4
 endfunc \name
         .endm
 
-        rows_kernel convert16msbto10_neon, constants16msb, group16, 64, 4, 4, 26
-        rows_kernel convert16lsbto10_neon, constants16lsb, group16, 64, 4, 4, 26
+        rows16_kernel convert16msbto10_neon, constants16msb
+        rows16_kernel convert16lsbto10_neon, constants16lsb
         rows_kernel convert8to10_neon, constants8, group8, 32, 2, 4, 24
         merge_kernel convert16lsbto10_merge_neon, constants_merge16, merge16, 32, 4, 5, 27
         merge_kernel convert8to10_merge_neon, constants_merge8, merge8, 16, 2, 4, 24
