@@ -653,6 +653,91 @@ endfunc \name
         .endm
 
 /*
+ * Byte rows and merging byte rows, scheduled like phase16: one group's lookups, joins
+ * and stores (L bytes in s0, s1, H bytes in s2, s3) with the next group's loads and
+ * shifts (n0-n3; n0 = none: no next group), `form` rows (32 source bytes at x0 + s,
+ * output at x1 + dd) or merge (16 U bytes at x0 + s and 16 V bytes at x1 + s, output
+ * at x2 + dd). Bytes 32-39 go into s0 and s2 once their lookups are done.
+ */
+        .macro  lookup8 form, dst, lo, hi, index, k
+        .ifc    \form, merge
+        tbl     v\dst\().8b, {v\lo\().16b, v\hi\().16b}, v\index\().8b
+        .else
+        .if     \k < 2
+        tbl     v\dst\().8b, {v\lo\().16b}, v\index\().8b
+        .elseif \k == 2
+        tbl     v\dst\().8b, {v\lo\().16b, v\hi\().16b}, v\index\().8b
+        .else
+        tbl     v\dst\().8b, {v\hi\().16b}, v\index\().8b
+        .endif
+        .endif
+        .endm
+
+        .macro  phase8 form, s0, s1, s2, s3, n0, n1, n2, n3, s, dd, x
+        .ifc    \form, merge
+        .ifnc   \n0, none
+        ldr     q\n1, [x1, #\s]
+        .endif
+        .else
+        .ifnc   \n0, none
+        ldr     q\n1, [x0, #\s + 16]
+        .endif
+        .endif
+        lookup8 \form, 13, \s2, \s3, 23, 2
+        lookup8 \form, 8, \s0, \s1, 16, 0
+        .ifnc   \n0, none
+        ldr     q\n0, [x0, #\s]
+        .endif
+        lookup8 \form, 11, \s2, \s3, 22, 1
+        lookup8 \form, 15, \s2, \s3, 24, 3
+        lookup8 \form, 10, \s0, \s1, 17, 1
+        lookup8 \form, 12, \s0, \s1, 18, 2
+        lookup8 \form, 9, \s2, \s3, 21, 0
+        lookup8 \form, \s2, \s2, \s3, 25, 4
+        lookup8 \form, 14, \s0, \s1, 19, 3
+        .ifnc   \n0, none
+        .ifc    \form, merge
+        ushl    v\n2\().16b, v\n0\().16b, v28.16b
+        .else
+        ushl    v\n2\().16b, v\n0\().16b, v27.16b
+        .endif
+        .endif
+        lookup8 \form, \s0, \s0, \s1, 20, 4
+        .ifnc   \n0, none
+        .ifc    \form, merge
+        ushl    v\n3\().16b, v\n1\().16b, v29.16b
+        .else
+        ushl    v\n3\().16b, v\n1\().16b, v27.16b
+        .endif
+        .endif
+        \x
+        .ifnc   \n0, none
+        ushl    v\n0\().16b, v\n0\().16b, v26.16b
+        .endif
+        orr     v12.8b, v12.8b, v13.8b
+        orr     v8.8b, v8.8b, v9.8b
+        orr     v10.8b, v10.8b, v11.8b
+        orr     v14.8b, v14.8b, v15.8b
+        .ifnc   \n0, none
+        .ifc    \form, merge
+        ushl    v\n1\().16b, v\n1\().16b, v27.16b
+        .else
+        ushl    v\n1\().16b, v\n1\().16b, v26.16b
+        .endif
+        .endif
+        orr     v\s0\().8b, v\s0\().8b, v\s2\().8b
+        .ifc    \form, merge
+        str     d12, [x2, #\dd + 16]
+        stp     d8, d10, [x2, #\dd]
+        stp     d14, d\s0, [x2, #\dd + 24]
+        .else
+        str     d12, [x1, #\dd + 16]
+        stp     d8, d10, [x1, #\dd]
+        stp     d14, d\s0, [x1, #\dd + 24]
+        .endif
+        .endm
+
+/*
  * The merge kernels: one row, w3 (`width`) counted as w2 in the rows kernels; x0 and x1
  * the U and V rows, `src_bytes` of each a group, x2 the packed row.
  */
@@ -684,8 +769,43 @@ endfunc \name
 
         rows16_kernel convert16msbto10_neon, constants16msb
         rows16_kernel convert16lsbto10_neon, constants16lsb
-        rows_kernel convert8to10_neon, constants8, group8, 32, 2, 4, 24
+
+/* The byte rows kernel, laid out like rows16_kernel (A in v0-v3, B in v4-v7). */
+function convert8to10_neon, align=4
+        save_d8_d15
+        constants8
+.Lconvert8to10_neon_row:
+        ldp     q0, q1, [x0]
+        ushl    v2.16b, v0.16b, v27.16b
+        ushl    v3.16b, v1.16b, v27.16b
+        ushl    v0.16b, v0.16b, v26.16b
+        ushl    v1.16b, v1.16b, v26.16b
+        subs    w10, w2, #96
+        b.lt    .Lconvert8to10_neon_short
+.Lconvert8to10_neon_pair_loop:
+        phase8  rows, 0, 1, 2, 3, 4, 5, 6, 7, 32, 0, "subs w10, w10, #64"
+        phase8  rows, 4, 5, 6, 7, 0, 1, 2, 3, 64, 40, "add x0, x0, #64"
+        add     x1, x1, #80
+        b.ge    .Lconvert8to10_neon_pair_loop
+.Lconvert8to10_neon_short:
+        tbz     w10, #5, .Lconvert8to10_neon_single
+        phase8  rows, 0, 1, 2, 3, 4, 5, 6, 7, 32, 0, ""
+        phase8  rows, 4, 5, 6, 7, none, , , , 0, 40, "add x0, x0, #64"
+        add     x1, x1, #80
+        b       .Lconvert8to10_neon_next_row
+.Lconvert8to10_neon_single:
+        phase8  rows, 0, 1, 2, 3, none, , , , 0, 0, "add x0, x0, #32"
+        add     x1, x1, #40
+.Lconvert8to10_neon_next_row:
+        add     x0, x0, x4
+        add     x1, x1, x5
+        subs    w3, w3, #1
+        b.ne    .Lconvert8to10_neon_row
+        restore_d8_d15
+        ret
+endfunc convert8to10_neon
         merge_kernel convert16lsbto10_merge_neon, constants_merge16, merge16, 32, 4, 5, 27
+
         merge_kernel convert8to10_merge_neon, constants_merge8, merge8, 16, 2, 4, 24
 
         .section .note.GNU-stack, "", %progbits
