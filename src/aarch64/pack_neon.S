@@ -806,6 +806,34 @@ function convert8to10_neon, align=4
 endfunc convert8to10_neon
         merge_kernel convert16lsbto10_merge_neon, constants_merge16, merge16, 32, 4, 5, 27
 
-        merge_kernel convert8to10_merge_neon, constants_merge8, merge8, 16, 2, 4, 24
+/* The merging byte rows kernel: one row, w3 (`width`) counted as w2 in convert8to10_neon. */
+function convert8to10_merge_neon, align=4
+        save_d8_d15
+        constants_merge8
+        ldr     q0, [x0]
+        ldr     q1, [x1]
+        ushl    v2.16b, v0.16b, v28.16b
+        ushl    v3.16b, v1.16b, v29.16b
+        ushl    v0.16b, v0.16b, v26.16b
+        ushl    v1.16b, v1.16b, v27.16b
+        subs    w10, w3, #96
+        b.lt    .Lconvert8to10_merge_neon_short
+.Lconvert8to10_merge_neon_pair_loop:
+        phase8  merge, 0, 1, 2, 3, 4, 5, 6, 7, 16, 0, "subs w10, w10, #64"
+        phase8  merge, 4, 5, 6, 7, 0, 1, 2, 3, 32, 40, "add x0, x0, #32"
+        add     x1, x1, #32
+        add     x2, x2, #80
+        b.ge    .Lconvert8to10_merge_neon_pair_loop
+.Lconvert8to10_merge_neon_short:
+        tbz     w10, #5, .Lconvert8to10_merge_neon_single
+        phase8  merge, 0, 1, 2, 3, 4, 5, 6, 7, 16, 0, ""
+        phase8  merge, 4, 5, 6, 7, none, , , , 0, 40, ""
+        b       .Lconvert8to10_merge_neon_done
+.Lconvert8to10_merge_neon_single:
+        phase8  merge, 0, 1, 2, 3, none, , , , 0, 0, ""
+.Lconvert8to10_merge_neon_done:
+        restore_d8_d15
+        ret
+endfunc convert8to10_merge_neon
 
         .section .note.GNU-stack, "", %progbits
