@@ -91,6 +91,18 @@ merge16_u_shifts:
 merge16_v_shifts:
         .hword  2, 6, 2, 6, 2, 6, 2, 6
 /*
+ * Merging sixteen-bit rows as unit words: registers W0, F0, W1, F1 of the words of
+ * units 0-3 (bytes 0-3 of each unit), the fifth bytes of units 0-3 (the odd bytes),
+ * and the same of units 4-7. Index vectors of output bytes 0-7, 8-15 into {W0, F0},
+ * 16-23 into {W0, F0, W1}, 24-31 and 32-39 into {W1, F1}.
+ */
+merge16_words_tables:
+        .byte   0, 1, 2, 3, 17, 4, 5, 6
+        .byte   7, 19, 8, 9, 10, 11, 21, 12
+        .byte   13, 14, 15, 23, 32, 33, 34, 35
+        .byte   17, 4, 5, 6, 7, 19, 8, 9
+        .byte   10, 11, 21, 12, 13, 14, 15, 23
+/*
  * Byte rows: registers L0, L1 of the L bytes of units 0-3 and 4-7 (byte k of a unit
  * shifted left by 2k + 2, byte 3 as it is: it is the unit's byte 4) and H0, H1 of the H
  * bytes (shifted right by 6 - 2k). Index vectors into L0, L0, {L0, L1}, L1, L1 and the
@@ -738,6 +750,62 @@ endfunc \name
         .endm
 
 /*
+ * Merging sixteen-bit rows. A U register holds s0 | s2 << 16 of four units in its 32-bit
+ * lanes, a V register s1 | s3 << 16. One shift-insert (SLI) of V into U makes each
+ * 16-bit half s0 | s1 << 10 and s2 | s3 << 10 (the words' top six bits fall out); a
+ * shift of the high halves by 4 (USHL by v21) and a bit select (BIT) of s1's top four
+ * bits, which a 32-bit shift of V puts in bits 16-19, into the gap below them make the
+ * unit's bytes 0-3 (the word W); its fifth byte, s3 >> 2, is the odd byte of V
+ * narrowed by 2 (F). One lookup then makes each eight bytes of output.
+ *
+ * phase16m packs one group (p0, g0, p1, g1 = W0, F0, W1, F1) with the next group's
+ * loads and steps between its lookups and stores (w0, f0, w1, f1 the same registers of
+ * the next group, v0, v1 its V registers; w0 = none: no next group), in the order
+ * llvm-mca's Cortex-A55 model runs fastest, like phase16. Source at x0 and x1 + s,
+ * output at x2 + dd, `x` an instruction of loop bookkeeping.
+ */
+        .macro  phase16m p0, g0, p1, g1, w0, f0, w1, f1, v0, v1, s, dd, x
+        .ifnc   \w0, none
+        ldr     q\w0, [x0, #\s]
+        ldr     q\v0, [x1, #\s]
+        ldr     q\w1, [x0, #\s + 16]
+        .endif
+        tbl     v8.8b, {v\p0\().16b, v\g0\().16b}, v16.8b
+        .ifnc   \w0, none
+        ldr     q\v1, [x1, #\s + 16]
+        .endif
+        tbl     v9.8b, {v\p0\().16b, v\g0\().16b}, v17.8b
+        tbl     v10.8b, {v\p0\().16b, v\g0\().16b, v\p1\().16b}, v18.8b
+        .ifnc   \w0, none
+        shrn    v\f0\().8b, v\v0\().8h, #2
+        sli     v\w0\().8h, v\v0\().8h, #10
+        .endif
+        tbl     v12.8b, {v\p1\().16b, v\g1\().16b}, v20.8b
+        .ifnc   \w0, none
+        shrn    v\f1\().8b, v\v1\().8h, #2
+        sli     v\w1\().8h, v\v1\().8h, #10
+        .endif
+        tbl     v11.8b, {v\p1\().16b, v\g1\().16b}, v19.8b
+        .ifnc   \w0, none
+        shl     v\v1\().4s, v\v1\().4s, #10
+        ushl    v\w0\().8h, v\w0\().8h, v21.8h
+        shl     v\v0\().4s, v\v0\().4s, #10
+        ushl    v\w1\().8h, v\w1\().8h, v21.8h
+        .endif
+        stp     d10, d11, [x2, #\dd + 16]
+        stp     d8, d9, [x2, #\dd]
+        \x
+        .ifnc   \w0, none
+        bit     v\w0\().16b, v\v0\().16b, v22.16b
+        .endif
+        str     d12, [x2, #\dd + 32]
+        .ifnc   \w0, none
+        bit     v\w1\().16b, v\v1\().16b, v22.16b
+        .endif
+
+        .endm
+
+/*
  * The merge kernels: one row, w3 (`width`) counted as w2 in the rows kernels; x0 and x1
  * the U and V rows, `src_bytes` of each a group, x2 the packed row.
  */
@@ -804,7 +872,52 @@ function convert8to10_neon, align=4
         restore_d8_d15
         ret
 endfunc convert8to10_neon
-        merge_kernel convert16lsbto10_merge_neon, constants_merge16, merge16, 32, 4, 5, 27
+
+/*
+ * The merging sixteen-bit kernel: one row, w3 (`width`) counted as w2 in the rows
+ * kernels; group A in v0-v5, B in v24-v29, the output bytes in v8-v12.
+ */
+function convert16lsbto10_merge_neon, align=4
+        save_d8_d15
+        adrp    x9, merge16_words_tables
+        add     x9, x9, :lo12:merge16_words_tables
+        ld1     {v16.8b, v17.8b, v18.8b, v19.8b}, [x9], #32
+        ld1     {v20.8b}, [x9]
+        movi    v21.4s, #4, lsl #16
+        movi    v22.4s, #15, lsl #16
+        ldr     q0, [x0]
+        ldr     q4, [x1]
+        ldr     q2, [x0, #16]
+        ldr     q5, [x1, #16]
+        sli     v0.8h, v4.8h, #10
+        sli     v2.8h, v5.8h, #10
+        shrn    v1.8b, v4.8h, #2
+        shrn    v3.8b, v5.8h, #2
+        shl     v4.4s, v4.4s, #10
+        shl     v5.4s, v5.4s, #10
+        ushl    v0.8h, v0.8h, v21.8h
+        ushl    v2.8h, v2.8h, v21.8h
+        bit     v0.16b, v4.16b, v22.16b
+        bit     v2.16b, v5.16b, v22.16b
+        subs    w10, w3, #96
+        b.lt    .Lconvert16lsbto10_merge_neon_short
+.Lconvert16lsbto10_merge_neon_pair_loop:
+        phase16m 0, 1, 2, 3, 24, 25, 26, 27, 28, 29, 32, 0, "subs w10, w10, #64"
+        phase16m 24, 25, 26, 27, 0, 1, 2, 3, 4, 5, 64, 40, "add x0, x0, #64"
+        add     x1, x1, #64
+        add     x2, x2, #80
+        b.ge    .Lconvert16lsbto10_merge_neon_pair_loop
+.Lconvert16lsbto10_merge_neon_short:
+        tbz     w10, #5, .Lconvert16lsbto10_merge_neon_single
+        phase16m 0, 1, 2, 3, 24, 25, 26, 27, 28, 29, 32, 0, ""
+        phase16m 24, 25, 26, 27, none, , , , , , 0, 40, ""
+        b       .Lconvert16lsbto10_merge_neon_done
+.Lconvert16lsbto10_merge_neon_single:
+        phase16m 0, 1, 2, 3, none, , , , , , 0, 0, ""
+.Lconvert16lsbto10_merge_neon_done:
+        restore_d8_d15
+        ret
+endfunc convert16lsbto10_merge_neon
 
 /* The merging byte rows kernel: one row, w3 (`width`) counted as w2 in convert8to10_neon. */
 function convert8to10_merge_neon, align=4
