@@ -14,12 +14,19 @@
  *     a U row and a V row of width / 2 samples each into one packed chroma row, U first.
  *
  * `width` is a positive multiple of 32 and `rows` at least 1, ints whose upper halves are
- * garbage: only w2, w3 are read. Two groups per pass of the group loop, which also loads
- * the first group of the next pass; the row's last pair or last group is packed after
- * the loop, so nothing is read or written outside a row's source samples and its 40-byte
- * groups. The buffers do not overlap (the library refuses
- * packing calls that would). The loops use all 32 vector registers, so d8-d15 are saved
- * on the stack for the call.
+ * garbage: only w2, w3 are read. Two groups per pass of the group loop, each group's
+ * lookups and stores beside the next group's loads and shifts (the pass also loads the
+ * first group of the next pass); the row's last pair or last group is packed after the
+ * loop, so nothing is read or written outside a row's source samples and its 40-byte
+ * groups. The buffers do not overlap (the library refuses packing calls that would).
+ * The loops use v8-v15, so d8-d15 are saved on the stack for the call.
+ *
+ * On in-order cores (llvm-mca's Cortex-A55 model) the order of a pass decides its speed:
+ * a 128-bit NEON operation holds one of the two NEON pipelines for two cycles and issues
+ * beside no load, a load issues beside the operation after it but not the one before it
+ * (results are written in program order), and a step that needs a result of the last
+ * four cycles waits, with every step after it. Each group macro is in the order the
+ * model runs fastest.
  *
  * How a group is packed. Unit u (group bytes 5u to 5u + 4) holds samples s0..s3 of the
  * group's samples 4u to 4u + 3 in its 40 bits: s0 in bits 0..9, s1 in 10..19, and so on.
@@ -35,8 +42,9 @@
  *
  * The lookups produce eight bytes each (the 64-bit form is the cheap one on Cortex-A57)
  * from one or two registers of lanes; the index vectors, masks and shifts stay in v16-v31
- * for the call. scripts/arm-cycles.sh gives each group loop's cycles on llvm-mca's
- * models of Cortex-A55 and Cortex-A57.
+ * for the call. The merging sixteen-bit kernel builds unit words instead (see phase16m).
+ * scripts/arm-cycles.sh gives each group loop's cycles on llvm-mca's models of
+ * Cortex-A55 and Cortex-A57.
  */
 #include "aarch64/asm.h"
 
@@ -70,26 +78,17 @@ pack16msb_shifts:
 pack16lsb_shifts:
         .hword  0, 2, 4, 6, 0, 2, 4, 6
 /*
- * Merging sixteen-bit rows: registers TU0, TV0, TU1, TV1 of U words 0-7, V words 0-7,
- * U words 8-15 and V words 8-15, U words shifted as samples 0 and 2 of a unit, V words as
- * samples 1 and 3. Units 0-3 are in {TU0, TV0}, 4-7 in {TU1, TV1}; bytes 16-23 look in
- * all four. The masks are those of the sixteen-bit rows.
+ * Merging sixteen-bit rows as unit words: registers W0, F0, W1, F1 of the words of
+ * units 0-3 (bytes 0-3 of each unit), the fifth bytes of units 0-3 (the odd bytes),
+ * and the same of units 4-7. Index vectors of output bytes 0-7, 8-15 into {W0, F0},
+ * 16-23 into {W0, F0, W1}, 24-31 and 32-39 into {W1, F1}.
  */
-merge16_tables:
-        .byte   0, 16, 2, 18, 255, 4, 20, 6
-        .byte   22, 255, 8, 24, 10, 26, 255, 12
-        .byte   28, 14, 30, 255, 32, 48, 34, 50
-        .byte   255, 4, 20, 6, 22, 255, 8, 24
-        .byte   10, 26, 255, 12, 28, 14, 30, 255
-        .byte   255, 1, 17, 3, 19, 255, 5, 21
-        .byte   7, 23, 255, 9, 25, 11, 27, 255
-        .byte   13, 29, 15, 31, 255, 33, 49, 35
-        .byte   19, 255, 5, 21, 7, 23, 255, 9
-        .byte   25, 11, 27, 255, 13, 29, 15, 31
-merge16_u_shifts:
-        .hword  0, 4, 0, 4, 0, 4, 0, 4
-merge16_v_shifts:
-        .hword  2, 6, 2, 6, 2, 6, 2, 6
+merge16_words_tables:
+        .byte   0, 1, 2, 3, 17, 4, 5, 6
+        .byte   7, 19, 8, 9, 10, 11, 21, 12
+        .byte   13, 14, 15, 23, 32, 33, 34, 35
+        .byte   17, 4, 5, 6, 7, 19, 8, 9
+        .byte   10, 11, 21, 12, 13, 14, 15, 23
 /*
  * Byte rows: registers L0, L1 of the L bytes of units 0-3 and 4-7 (byte k of a unit
  * shifted left by 2k + 2, byte 3 as it is: it is the unit's byte 4) and H0, H1 of the H
@@ -184,301 +183,6 @@ merge8_shifts:
         ld1     {v30.8b}, [x9]
         .endm
 
-/*
- * One group in steps of one instruction each, so that a pair loop can interleave two:
- * loads, shifts, then lookups, joins and stores. w0-w3 are the group's four registers of
- * lanes (consecutive), a-d four more; `s` is the offset of the group's source from x0
- * (and x1), `d` of its output from `dst`.
- *
- * Sixteen-bit rows: W0-W3 the group's words, T0-T3 once shifted by v31; bytes 16-23 go
- * into w0 once T0 is no longer read, 24-39 into w1 and w2.
- */
-        .macro  group16 step, w0, w1, w2, w3, a, b, c, d, s, dd
-        .if     \step == 1
-        ldr     q\w0, [x0, #\s]
-        .elseif \step == 2
-        ldr     q\w1, [x0, #\s + 16]
-        .elseif \step == 3
-        ldr     q\w2, [x0, #\s + 32]
-        .elseif \step == 4
-        ldr     q\w3, [x0, #\s + 48]
-        .elseif \step == 5
-        ushl    v\w0\().8h, v\w0\().8h, v31.8h
-        .elseif \step == 6
-        ushl    v\w1\().8h, v\w1\().8h, v31.8h
-        .elseif \step == 7
-        ushl    v\w2\().8h, v\w2\().8h, v31.8h
-        .elseif \step == 8
-        ushl    v\w3\().8h, v\w3\().8h, v31.8h
-        .elseif \step == 9
-        tbl     v\a\().8b, {v\w0\().16b}, v16.8b
-        .elseif \step == 10
-        tbl     v\b\().8b, {v\w0\().16b}, v21.8b
-        .elseif \step == 11
-        tbl     v\c\().8b, {v\w0\().16b, v\w1\().16b}, v17.8b
-        .elseif \step == 12
-        tbl     v\d\().8b, {v\w0\().16b, v\w1\().16b}, v22.8b
-        .elseif \step == 13
-        tbl     v\w0\().8b, {v\w1\().16b, v\w2\().16b}, v18.8b
-        .elseif \step == 14
-        bit     v\a\().8b, v\b\().8b, v26.8b
-        .elseif \step == 15
-        tbl     v\b\().8b, {v\w1\().16b, v\w2\().16b}, v23.8b
-        .elseif \step == 16
-        bit     v\c\().8b, v\d\().8b, v27.8b
-        .elseif \step == 17
-        tbl     v\w1\().8b, {v\w2\().16b, v\w3\().16b}, v19.8b
-        .elseif \step == 18
-        tbl     v\d\().8b, {v\w2\().16b, v\w3\().16b}, v24.8b
-        .elseif \step == 19
-        bit     v\w0\().8b, v\b\().8b, v28.8b
-        .elseif \step == 20
-        tbl     v\w2\().8b, {v\w3\().16b}, v20.8b
-        .elseif \step == 21
-        tbl     v\b\().8b, {v\w3\().16b}, v25.8b
-        .elseif \step == 22
-        bit     v\w1\().8b, v\d\().8b, v29.8b
-        .elseif \step == 23
-        stp     d\a, d\c, [x1, #\dd]
-        .elseif \step == 24
-        bit     v\w2\().8b, v\b\().8b, v30.8b
-        .elseif \step == 25
-        str     d\w0, [x1, #\dd + 16]
-        .elseif \step == 26
-        stp     d\w1, d\w2, [x1, #\dd + 24]
-        .endif
-        .endm
-
-/*
- * Merging sixteen-bit rows: w0-w3 are TU0, TV0, TU1, TV1 (U words from x0, V words from
- * x1); the V shifts come from x9 into a for the two V registers.
- */
-        .macro  merge16 step, w0, w1, w2, w3, a, b, c, d, s, dd
-        .if     \step == 1
-        ldr     q\w0, [x0, #\s]
-        .elseif \step == 2
-        ldr     q\w1, [x1, #\s]
-        .elseif \step == 3
-        ldr     q\w2, [x0, #\s + 16]
-        .elseif \step == 4
-        ldr     q\w3, [x1, #\s + 16]
-        .elseif \step == 5
-        ldr     q\a, [x9]
-        .elseif \step == 6
-        ushl    v\w0\().8h, v\w0\().8h, v31.8h
-        .elseif \step == 7
-        ushl    v\w2\().8h, v\w2\().8h, v31.8h
-        .elseif \step == 8
-        ushl    v\w1\().8h, v\w1\().8h, v\a\().8h
-        .elseif \step == 9
-        ushl    v\w3\().8h, v\w3\().8h, v\a\().8h
-        .elseif \step == 10
-        tbl     v\a\().8b, {v\w0\().16b, v\w1\().16b}, v16.8b
-        .elseif \step == 11
-        tbl     v\b\().8b, {v\w0\().16b, v\w1\().16b}, v21.8b
-        .elseif \step == 12
-        tbl     v\c\().8b, {v\w0\().16b, v\w1\().16b}, v17.8b
-        .elseif \step == 13
-        tbl     v\d\().8b, {v\w0\().16b, v\w1\().16b}, v22.8b
-        .elseif \step == 14
-        bit     v\a\().8b, v\b\().8b, v26.8b
-        .elseif \step == 15
-        tbl     v\b\().8b, {v\w0\().16b, v\w1\().16b, v\w2\().16b, v\w3\().16b}, v18.8b
-        .elseif \step == 16
-        bit     v\c\().8b, v\d\().8b, v27.8b
-        .elseif \step == 17
-        tbl     v\d\().8b, {v\w0\().16b, v\w1\().16b, v\w2\().16b, v\w3\().16b}, v23.8b
-        .elseif \step == 18
-        stp     d\a, d\c, [x2, #\dd]
-        .elseif \step == 19
-        tbl     v\w0\().8b, {v\w2\().16b, v\w3\().16b}, v19.8b
-        .elseif \step == 20
-        tbl     v\w1\().8b, {v\w2\().16b, v\w3\().16b}, v24.8b
-        .elseif \step == 21
-        bit     v\b\().8b, v\d\().8b, v28.8b
-        .elseif \step == 22
-        tbl     v\a\().8b, {v\w2\().16b, v\w3\().16b}, v20.8b
-        .elseif \step == 23
-        tbl     v\c\().8b, {v\w2\().16b, v\w3\().16b}, v25.8b
-        .elseif \step == 24
-        bit     v\w0\().8b, v\w1\().8b, v29.8b
-        .elseif \step == 25
-        str     d\b, [x2, #\dd + 16]
-        .elseif \step == 26
-        bit     v\a\().8b, v\c\().8b, v30.8b
-        .elseif \step == 27
-        stp     d\w0, d\a, [x2, #\dd + 24]
-        .endif
-        .endm
-
-/*
- * Byte rows: w0, w1 the bytes of units 0-3 and 4-7, then their L bytes (shifts in v26),
- * w2, w3 their H bytes (v27).
- */
-        .macro  group8 step, w0, w1, w2, w3, a, b, c, d, s, dd
-        .if     \step == 1
-        ldr     q\w0, [x0, #\s]
-        .elseif \step == 2
-        ldr     q\w1, [x0, #\s + 16]
-        .elseif \step == 3
-        ushl    v\w2\().16b, v\w0\().16b, v27.16b
-        .elseif \step == 4
-        ushl    v\w3\().16b, v\w1\().16b, v27.16b
-        .elseif \step == 5
-        ushl    v\w0\().16b, v\w0\().16b, v26.16b
-        .elseif \step == 6
-        ushl    v\w1\().16b, v\w1\().16b, v26.16b
-        .elseif \step == 7
-        tbl     v\a\().8b, {v\w0\().16b}, v16.8b
-        .elseif \step == 8
-        tbl     v\b\().8b, {v\w2\().16b}, v21.8b
-        .elseif \step == 9
-        tbl     v\c\().8b, {v\w0\().16b}, v17.8b
-        .elseif \step == 10
-        tbl     v\d\().8b, {v\w2\().16b}, v22.8b
-        .elseif \step == 11
-        orr     v\a\().8b, v\a\().8b, v\b\().8b
-        .elseif \step == 12
-        tbl     v\b\().8b, {v\w0\().16b, v\w1\().16b}, v18.8b
-        .elseif \step == 13
-        orr     v\c\().8b, v\c\().8b, v\d\().8b
-        .elseif \step == 14
-        tbl     v\d\().8b, {v\w2\().16b, v\w3\().16b}, v23.8b
-        .elseif \step == 15
-        stp     d\a, d\c, [x1, #\dd]
-        .elseif \step == 16
-        tbl     v\a\().8b, {v\w1\().16b}, v19.8b
-        .elseif \step == 17
-        tbl     v\c\().8b, {v\w3\().16b}, v24.8b
-        .elseif \step == 18
-        orr     v\b\().8b, v\b\().8b, v\d\().8b
-        .elseif \step == 19
-        tbl     v\d\().8b, {v\w1\().16b}, v20.8b
-        .elseif \step == 20
-        tbl     v\w0\().8b, {v\w3\().16b}, v25.8b
-        .elseif \step == 21
-        orr     v\a\().8b, v\a\().8b, v\c\().8b
-        .elseif \step == 22
-        str     d\b, [x1, #\dd + 16]
-        .elseif \step == 23
-        orr     v\d\().8b, v\d\().8b, v\w0\().8b
-        .elseif \step == 24
-        stp     d\a, d\d, [x1, #\dd + 24]
-        .endif
-        .endm
-
-/*
- * Merging byte rows: w0, w1 the U and V bytes, then LU and LV (shifts in v26, v27), w2,
- * w3 HU and HV (v28, v29).
- */
-        .macro  merge8 step, w0, w1, w2, w3, a, b, c, d, s, dd
-        .if     \step == 1
-        ldr     q\w0, [x0, #\s]
-        .elseif \step == 2
-        ldr     q\w1, [x1, #\s]
-        .elseif \step == 3
-        ushl    v\w2\().16b, v\w0\().16b, v28.16b
-        .elseif \step == 4
-        ushl    v\w3\().16b, v\w1\().16b, v29.16b
-        .elseif \step == 5
-        ushl    v\w0\().16b, v\w0\().16b, v26.16b
-        .elseif \step == 6
-        ushl    v\w1\().16b, v\w1\().16b, v27.16b
-        .elseif \step == 7
-        tbl     v\a\().8b, {v\w0\().16b, v\w1\().16b}, v16.8b
-        .elseif \step == 8
-        tbl     v\b\().8b, {v\w2\().16b, v\w3\().16b}, v21.8b
-        .elseif \step == 9
-        tbl     v\c\().8b, {v\w0\().16b, v\w1\().16b}, v17.8b
-        .elseif \step == 10
-        tbl     v\d\().8b, {v\w2\().16b, v\w3\().16b}, v22.8b
-        .elseif \step == 11
-        orr     v\a\().8b, v\a\().8b, v\b\().8b
-        .elseif \step == 12
-        tbl     v\b\().8b, {v\w0\().16b, v\w1\().16b}, v18.8b
-        .elseif \step == 13
-        orr     v\c\().8b, v\c\().8b, v\d\().8b
-        .elseif \step == 14
-        tbl     v\d\().8b, {v\w2\().16b, v\w3\().16b}, v23.8b
-        .elseif \step == 15
-        stp     d\a, d\c, [x2, #\dd]
-        .elseif \step == 16
-        tbl     v\a\().8b, {v\w0\().16b, v\w1\().16b}, v19.8b
-        .elseif \step == 17
-        tbl     v\c\().8b, {v\w2\().16b, v\w3\().16b}, v24.8b
-        .elseif \step == 18
-        orr     v\b\().8b, v\b\().8b, v\d\().8b
-        .elseif \step == 19
-        tbl     v\d\().8b, {v\w0\().16b, v\w1\().16b}, v20.8b
-        .elseif \step == 20
-        tbl     v\w0\().8b, {v\w2\().16b, v\w3\().16b}, v25.8b
-        .elseif \step == 21
-        orr     v\a\().8b, v\a\().8b, v\c\().8b
-        .elseif \step == 22
-        str     d\b, [x2, #\dd + 16]
-        .elseif \step == 23
-        orr     v\d\().8b, v\d\().8b, v\w0\().8b
-        .elseif \step == 24
-        stp     d\a, d\d, [x2, #\dd + 24]
-        .endif
-        .endm
-
-/*
- * Running the steps of groups. A group is in one of three places: `a`, the first of a
- * pair (v0-v7, source at x0); `b`, the second (v8-v15, source `src_bytes` on, output 40
- * bytes on); `n`, the first of the next pair, loaded into a's registers while b is packed.
- */
-        .macro  group_step group, at, step, src_bytes
-        .ifc    \at, a
-        \group \step, 0, 1, 2, 3, 4, 5, 6, 7, 0, 0
-        .endif
-        .ifc    \at, b
-        \group \step, 8, 9, 10, 11, 12, 13, 14, 15, \src_bytes, 40
-        .endif
-        .ifc    \at, n
-        \group \step, 0, 1, 2, 3, 4, 5, 6, 7, 2 * \src_bytes, 0
-        .endif
-        .endm
-
-/* Steps `from` to `to` of one group (the step counters are assembler symbols). */
-        .macro  run_steps group, at, from, to, src_bytes
-        .set    step_x, \from
-        .rept   \to - \from + 1
-        group_step \group, \at, step_x, \src_bytes
-        .set    step_x, step_x + 1
-        .endr
-        .endm
-
-/* `count` steps of two groups in turn, from `x_from` and `y_from`. */
-        .macro  zip_steps group, x, x_from, y, y_from, count, src_bytes
-        .set    step_x, \x_from
-        .set    step_y, \y_from
-        .rept   \count
-        group_step \group, \x, step_x, \src_bytes
-        group_step \group, \y, step_y, \src_bytes
-        .set    step_x, step_x + 1
-        .set    step_y, step_y + 1
-        .endr
-        .endm
-
-/*
- * A pair whose first group is loaded: `loads` steps of loading, `shifts` of shifting,
- * `steps` in all. After the first group's shifts the two groups' steps alternate, the
- * second group's loads beside the first's lookups, and with `next` = n the next pair's
- * first group is loaded beside the second's last steps: on in-order cores a step then
- * rarely waits for the result of the one before it, and a load issues beside a lookup.
- */
-        .macro  pack_pair group, loads, shifts, steps, src_bytes, next
-        run_steps \group, a, "(\loads + 1)", "(\loads + \shifts)", \src_bytes
-        zip_steps \group, a, "(\loads + \shifts + 1)", b, 1, "(\steps - \loads - \shifts)", \src_bytes
-        .ifc    \next, n
-        zip_steps \group, b, "(\steps - \loads - \shifts + 1)", n, 1, \loads, \src_bytes
-        run_steps \group, b, "(\steps - \shifts + 1)", \steps, \src_bytes
-        .else
-        run_steps \group, b, "(\steps - \loads - \shifts + 1)", \steps, \src_bytes
-        .endif
-        .endm
-
 /* Each kernel's constants, read once per call. */
         .macro  constants16 shifts
         load_index pack16_tables
@@ -501,50 +205,96 @@ merge8_shifts:
         ld1     {v26.16b, v27.16b}, [x9]
         .endm
 
-/* x9 is left at the V shifts, which each group reads. */
-        .macro  constants_merge16
-        load_index merge16_tables
-        ldr     q31, [x9]
-        load_masks
-        adrp    x9, merge16_v_shifts
-        add     x9, x9, :lo12:merge16_v_shifts
-        .endm
-
         .macro  constants_merge8
         load_index merge8_tables
         ld1     {v26.16b, v27.16b, v28.16b, v29.16b}, [x9]
         .endm
 
 /*
- * The rows kernels: `src_bytes` of source a group, `loads`, `shifts` and `steps` the
- * group's steps. Each row's first group is loaded before the pair loop, which packs a
- * pair and loads the next pair's first group, so it runs while three groups are left:
- * w10 is the samples of the row not yet packed, less 96. It leaves the loop as -64 (one
- * group left, already loaded) or -32 (a pair left).
+ * Sixteen-bit rows, scheduled for in-order cores: one group's lookups, joins and stores
+ * (registers s0-s3, already shifted; output at x1 + dd) with the next group's loads and
+ * shifts (n0-n3, source at x0 + s; n0 = none: no next group) between them, `x` an
+ * instruction of loop bookkeeping. The order is the one llvm-mca's Cortex-A55 model
+ * runs fastest: a load issues beside the lookup after it, a shift (a 128-bit operation,
+ * which holds a NEON pipeline for two cycles) beside a join, and every step waits for
+ * no result of the four cycles before it. Bytes 32-39 go into s0 and s1 once their
+ * lookups are done. v8-v15 hold the other output bytes.
  */
-        .macro  rows_kernel name, constants, group, src_bytes, loads, shifts, steps
+        .macro  phase16 s0, s1, s2, s3, n0, n1, n2, n3, s, dd, x
+        .ifnc   \n0, none
+        ldr     q\n0, [x0, #\s]
+        .endif
+        tbl     v9.8b, {v\s0\().16b}, v21.8b
+        tbl     v8.8b, {v\s0\().16b}, v16.8b
+        .ifnc   \n0, none
+        ldr     q\n2, [x0, #\s + 32]
+        .endif
+        tbl     v10.8b, {v\s0\().16b, v\s1\().16b}, v17.8b
+        tbl     v12.8b, {v\s1\().16b, v\s2\().16b}, v18.8b
+        tbl     v11.8b, {v\s0\().16b, v\s1\().16b}, v22.8b
+        .ifnc   \n0, none
+        ldr     q\n3, [x0, #\s + 48]
+        .endif
+        tbl     v13.8b, {v\s1\().16b, v\s2\().16b}, v23.8b
+        bit     v8.8b, v9.8b, v26.8b
+        tbl     v\s0\().8b, {v\s3\().16b}, v20.8b
+        tbl     v15.8b, {v\s2\().16b, v\s3\().16b}, v24.8b
+        tbl     v\s1\().8b, {v\s3\().16b}, v25.8b
+        bit     v10.8b, v11.8b, v27.8b
+        tbl     v14.8b, {v\s2\().16b, v\s3\().16b}, v19.8b
+        .ifnc   \n0, none
+        ldr     q\n1, [x0, #\s + 16]
+        ushl    v\n0\().8h, v\n0\().8h, v31.8h
+        .endif
+        bit     v12.8b, v13.8b, v28.8b
+        \x
+        bit     v\s0\().8b, v\s1\().8b, v30.8b
+        .ifnc   \n0, none
+        ushl    v\n3\().8h, v\n3\().8h, v31.8h
+        .endif
+        bit     v14.8b, v15.8b, v29.8b
+        .ifnc   \n0, none
+        ushl    v\n1\().8h, v\n1\().8h, v31.8h
+        ushl    v\n2\().8h, v\n2\().8h, v31.8h
+        .endif
+        stp     d8, d10, [x1, #\dd]
+        str     d12, [x1, #\dd + 16]
+        stp     d14, d\s0, [x1, #\dd + 24]
+        .endm
+
+/*
+ * The sixteen-bit rows kernels: a pair of groups a pass, A in v0-v3 and B in v4-v7, each
+ * group's lookups beside the next one's loads. Each row's first group is loaded and
+ * shifted before the pair loop, which packs A and B and loads the next pass's A, so it
+ * runs while three groups are left: w10 is the samples of the row not yet packed, less
+ * 96. It leaves the loop as -64 (one group left, loaded) or -32 (a pair left).
+ */
+        .macro  rows16_kernel name, constants
 function \name, align=4
         save_d8_d15
         \constants
 .L\name\()_row:
-        run_steps \group, a, 1, \loads, \src_bytes
+        ldp     q0, q1, [x0]
+        ldp     q2, q3, [x0, #32]
+        ushl    v0.8h, v0.8h, v31.8h
+        ushl    v1.8h, v1.8h, v31.8h
+        ushl    v2.8h, v2.8h, v31.8h
+        ushl    v3.8h, v3.8h, v31.8h
         subs    w10, w2, #96
         b.lt    .L\name\()_short
 .L\name\()_pair_loop:
-        pack_pair \group, \loads, \shifts, \steps, \src_bytes, n
-        add     x0, x0, #2 * \src_bytes
+        phase16 0, 1, 2, 3, 4, 5, 6, 7, 64, 0, "subs w10, w10, #64"
+        phase16 4, 5, 6, 7, 0, 1, 2, 3, 128, 40, "add x0, x0, #128"
         add     x1, x1, #80
-        subs    w10, w10, #64
         b.ge    .L\name\()_pair_loop
 .L\name\()_short:
         tbz     w10, #5, .L\name\()_single
-        pack_pair \group, \loads, \shifts, \steps, \src_bytes, none
-        add     x0, x0, #2 * \src_bytes
+        phase16 0, 1, 2, 3, 4, 5, 6, 7, 64, 0, ""
+        phase16 4, 5, 6, 7, none, , , , 0, 40, "add x0, x0, #128"
         add     x1, x1, #80
         b       .L\name\()_next_row
 .L\name\()_single:
-        run_steps \group, a, "(\loads + 1)", \steps, \src_bytes
-        add     x0, x0, #\src_bytes
+        phase16 0, 1, 2, 3, none, , , , 0, 0, "add x0, x0, #64"
         add     x1, x1, #40
 .L\name\()_next_row:
         add     x0, x0, x4
@@ -557,39 +307,258 @@ endfunc \name
         .endm
 
 /*
- * The merge kernels: one row, w3 (`width`) counted as w2 in the rows kernels; x0 and x1
- * the U and V rows, `src_bytes` of each a group, x2 the packed row.
+ * Byte rows and merging byte rows, scheduled like phase16: one group's lookups, joins
+ * and stores (L bytes in s0, s1, H bytes in s2, s3) with the next group's loads and
+ * shifts (n0-n3; n0 = none: no next group), `form` rows (32 source bytes at x0 + s,
+ * output at x1 + dd) or merge (16 U bytes at x0 + s and 16 V bytes at x1 + s, output
+ * at x2 + dd). Bytes 32-39 go into s0 and s2 once their lookups are done.
  */
-        .macro  merge_kernel name, constants, group, src_bytes, loads, shifts, steps
-function \name, align=4
-        save_d8_d15
-        \constants
-        run_steps \group, a, 1, \loads, \src_bytes
-        subs    w10, w3, #96
-        b.lt    .L\name\()_short
-.L\name\()_pair_loop:
-        pack_pair \group, \loads, \shifts, \steps, \src_bytes, n
-        add     x0, x0, #2 * \src_bytes
-        add     x1, x1, #2 * \src_bytes
-        add     x2, x2, #80
-        subs    w10, w10, #64
-        b.ge    .L\name\()_pair_loop
-.L\name\()_short:
-        tbz     w10, #5, .L\name\()_single
-        pack_pair \group, \loads, \shifts, \steps, \src_bytes, none
-        b       .L\name\()_done
-.L\name\()_single:
-        run_steps \group, a, "(\loads + 1)", \steps, \src_bytes
-.L\name\()_done:
-        restore_d8_d15
-        ret
-endfunc \name
+        .macro  lookup8 form, dst, lo, hi, index, k
+        .ifc    \form, merge
+        tbl     v\dst\().8b, {v\lo\().16b, v\hi\().16b}, v\index\().8b
+        .else
+        .if     \k < 2
+        tbl     v\dst\().8b, {v\lo\().16b}, v\index\().8b
+        .elseif \k == 2
+        tbl     v\dst\().8b, {v\lo\().16b, v\hi\().16b}, v\index\().8b
+        .else
+        tbl     v\dst\().8b, {v\hi\().16b}, v\index\().8b
+        .endif
+        .endif
         .endm
 
-        rows_kernel convert16msbto10_neon, constants16msb, group16, 64, 4, 4, 26
-        rows_kernel convert16lsbto10_neon, constants16lsb, group16, 64, 4, 4, 26
-        rows_kernel convert8to10_neon, constants8, group8, 32, 2, 4, 24
-        merge_kernel convert16lsbto10_merge_neon, constants_merge16, merge16, 32, 4, 5, 27
-        merge_kernel convert8to10_merge_neon, constants_merge8, merge8, 16, 2, 4, 24
+        .macro  phase8 form, s0, s1, s2, s3, n0, n1, n2, n3, s, dd, x
+        .ifc    \form, merge
+        .ifnc   \n0, none
+        ldr     q\n1, [x1, #\s]
+        .endif
+        .else
+        .ifnc   \n0, none
+        ldr     q\n1, [x0, #\s + 16]
+        .endif
+        .endif
+        lookup8 \form, 13, \s2, \s3, 23, 2
+        lookup8 \form, 8, \s0, \s1, 16, 0
+        .ifnc   \n0, none
+        ldr     q\n0, [x0, #\s]
+        .endif
+        lookup8 \form, 11, \s2, \s3, 22, 1
+        lookup8 \form, 15, \s2, \s3, 24, 3
+        lookup8 \form, 10, \s0, \s1, 17, 1
+        lookup8 \form, 12, \s0, \s1, 18, 2
+        lookup8 \form, 9, \s2, \s3, 21, 0
+        lookup8 \form, \s2, \s2, \s3, 25, 4
+        lookup8 \form, 14, \s0, \s1, 19, 3
+        .ifnc   \n0, none
+        .ifc    \form, merge
+        ushl    v\n2\().16b, v\n0\().16b, v28.16b
+        .else
+        ushl    v\n2\().16b, v\n0\().16b, v27.16b
+        .endif
+        .endif
+        lookup8 \form, \s0, \s0, \s1, 20, 4
+        .ifnc   \n0, none
+        .ifc    \form, merge
+        ushl    v\n3\().16b, v\n1\().16b, v29.16b
+        .else
+        ushl    v\n3\().16b, v\n1\().16b, v27.16b
+        .endif
+        .endif
+        \x
+        .ifnc   \n0, none
+        ushl    v\n0\().16b, v\n0\().16b, v26.16b
+        .endif
+        orr     v12.8b, v12.8b, v13.8b
+        orr     v8.8b, v8.8b, v9.8b
+        orr     v10.8b, v10.8b, v11.8b
+        orr     v14.8b, v14.8b, v15.8b
+        .ifnc   \n0, none
+        .ifc    \form, merge
+        ushl    v\n1\().16b, v\n1\().16b, v27.16b
+        .else
+        ushl    v\n1\().16b, v\n1\().16b, v26.16b
+        .endif
+        .endif
+        orr     v\s0\().8b, v\s0\().8b, v\s2\().8b
+        .ifc    \form, merge
+        str     d12, [x2, #\dd + 16]
+        stp     d8, d10, [x2, #\dd]
+        stp     d14, d\s0, [x2, #\dd + 24]
+        .else
+        str     d12, [x1, #\dd + 16]
+        stp     d8, d10, [x1, #\dd]
+        stp     d14, d\s0, [x1, #\dd + 24]
+        .endif
+        .endm
+
+/*
+ * Merging sixteen-bit rows. A U register holds s0 | s2 << 16 of four units in its 32-bit
+ * lanes, a V register s1 | s3 << 16. One shift-insert (SLI) of V into U makes each
+ * 16-bit half s0 | s1 << 10 and s2 | s3 << 10 (the words' top six bits fall out); a
+ * shift of the high halves by 4 (USHL by v21) and a bit select (BIT) of s1's top four
+ * bits, which a 32-bit shift of V puts in bits 16-19, into the gap below them make the
+ * unit's bytes 0-3 (the word W); its fifth byte, s3 >> 2, is the odd byte of V
+ * narrowed by 2 (F). One lookup then makes each eight bytes of output.
+ *
+ * phase16m packs one group (p0, g0, p1, g1 = W0, F0, W1, F1) with the next group's
+ * loads and steps between its lookups and stores (w0, f0, w1, f1 the same registers of
+ * the next group, v0, v1 its V registers; w0 = none: no next group), in the order
+ * llvm-mca's Cortex-A55 model runs fastest, like phase16. Source at x0 and x1 + s,
+ * output at x2 + dd, `x` an instruction of loop bookkeeping.
+ */
+        .macro  phase16m p0, g0, p1, g1, w0, f0, w1, f1, v0, v1, s, dd, x
+        .ifnc   \w0, none
+        ldr     q\w0, [x0, #\s]
+        ldr     q\v0, [x1, #\s]
+        ldr     q\w1, [x0, #\s + 16]
+        .endif
+        tbl     v8.8b, {v\p0\().16b, v\g0\().16b}, v16.8b
+        .ifnc   \w0, none
+        ldr     q\v1, [x1, #\s + 16]
+        .endif
+        tbl     v9.8b, {v\p0\().16b, v\g0\().16b}, v17.8b
+        tbl     v10.8b, {v\p0\().16b, v\g0\().16b, v\p1\().16b}, v18.8b
+        .ifnc   \w0, none
+        shrn    v\f0\().8b, v\v0\().8h, #2
+        sli     v\w0\().8h, v\v0\().8h, #10
+        .endif
+        tbl     v12.8b, {v\p1\().16b, v\g1\().16b}, v20.8b
+        .ifnc   \w0, none
+        shrn    v\f1\().8b, v\v1\().8h, #2
+        sli     v\w1\().8h, v\v1\().8h, #10
+        .endif
+        tbl     v11.8b, {v\p1\().16b, v\g1\().16b}, v19.8b
+        .ifnc   \w0, none
+        shl     v\v1\().4s, v\v1\().4s, #10
+        ushl    v\w0\().8h, v\w0\().8h, v21.8h
+        shl     v\v0\().4s, v\v0\().4s, #10
+        ushl    v\w1\().8h, v\w1\().8h, v21.8h
+        .endif
+        stp     d10, d11, [x2, #\dd + 16]
+        stp     d8, d9, [x2, #\dd]
+        \x
+        .ifnc   \w0, none
+        bit     v\w0\().16b, v\v0\().16b, v22.16b
+        .endif
+        str     d12, [x2, #\dd + 32]
+        .ifnc   \w0, none
+        bit     v\w1\().16b, v\v1\().16b, v22.16b
+        .endif
+
+        .endm
+
+        rows16_kernel convert16msbto10_neon, constants16msb
+        rows16_kernel convert16lsbto10_neon, constants16lsb
+
+/* The byte rows kernel, laid out like rows16_kernel (A in v0-v3, B in v4-v7). */
+function convert8to10_neon, align=4
+        save_d8_d15
+        constants8
+.Lconvert8to10_neon_row:
+        ldp     q0, q1, [x0]
+        ushl    v2.16b, v0.16b, v27.16b
+        ushl    v3.16b, v1.16b, v27.16b
+        ushl    v0.16b, v0.16b, v26.16b
+        ushl    v1.16b, v1.16b, v26.16b
+        subs    w10, w2, #96
+        b.lt    .Lconvert8to10_neon_short
+.Lconvert8to10_neon_pair_loop:
+        phase8  rows, 0, 1, 2, 3, 4, 5, 6, 7, 32, 0, "subs w10, w10, #64"
+        phase8  rows, 4, 5, 6, 7, 0, 1, 2, 3, 64, 40, "add x0, x0, #64"
+        add     x1, x1, #80
+        b.ge    .Lconvert8to10_neon_pair_loop
+.Lconvert8to10_neon_short:
+        tbz     w10, #5, .Lconvert8to10_neon_single
+        phase8  rows, 0, 1, 2, 3, 4, 5, 6, 7, 32, 0, ""
+        phase8  rows, 4, 5, 6, 7, none, , , , 0, 40, "add x0, x0, #64"
+        add     x1, x1, #80
+        b       .Lconvert8to10_neon_next_row
+.Lconvert8to10_neon_single:
+        phase8  rows, 0, 1, 2, 3, none, , , , 0, 0, "add x0, x0, #32"
+        add     x1, x1, #40
+.Lconvert8to10_neon_next_row:
+        add     x0, x0, x4
+        add     x1, x1, x5
+        subs    w3, w3, #1
+        b.ne    .Lconvert8to10_neon_row
+        restore_d8_d15
+        ret
+endfunc convert8to10_neon
+
+/*
+ * The merging sixteen-bit kernel: one row, w3 (`width`) counted as w2 in the rows
+ * kernels; group A in v0-v5, B in v24-v29, the output bytes in v8-v12.
+ */
+function convert16lsbto10_merge_neon, align=4
+        save_d8_d15
+        adrp    x9, merge16_words_tables
+        add     x9, x9, :lo12:merge16_words_tables
+        ld1     {v16.8b, v17.8b, v18.8b, v19.8b}, [x9], #32
+        ld1     {v20.8b}, [x9]
+        movi    v21.4s, #4, lsl #16
+        movi    v22.4s, #15, lsl #16
+        ldr     q0, [x0]
+        ldr     q4, [x1]
+        ldr     q2, [x0, #16]
+        ldr     q5, [x1, #16]
+        sli     v0.8h, v4.8h, #10
+        sli     v2.8h, v5.8h, #10
+        shrn    v1.8b, v4.8h, #2
+        shrn    v3.8b, v5.8h, #2
+        shl     v4.4s, v4.4s, #10
+        shl     v5.4s, v5.4s, #10
+        ushl    v0.8h, v0.8h, v21.8h
+        ushl    v2.8h, v2.8h, v21.8h
+        bit     v0.16b, v4.16b, v22.16b
+        bit     v2.16b, v5.16b, v22.16b
+        subs    w10, w3, #96
+        b.lt    .Lconvert16lsbto10_merge_neon_short
+.Lconvert16lsbto10_merge_neon_pair_loop:
+        phase16m 0, 1, 2, 3, 24, 25, 26, 27, 28, 29, 32, 0, "subs w10, w10, #64"
+        phase16m 24, 25, 26, 27, 0, 1, 2, 3, 4, 5, 64, 40, "add x0, x0, #64"
+        add     x1, x1, #64
+        add     x2, x2, #80
+        b.ge    .Lconvert16lsbto10_merge_neon_pair_loop
+.Lconvert16lsbto10_merge_neon_short:
+        tbz     w10, #5, .Lconvert16lsbto10_merge_neon_single
+        phase16m 0, 1, 2, 3, 24, 25, 26, 27, 28, 29, 32, 0, ""
+        phase16m 24, 25, 26, 27, none, , , , , , 0, 40, ""
+        b       .Lconvert16lsbto10_merge_neon_done
+.Lconvert16lsbto10_merge_neon_single:
+        phase16m 0, 1, 2, 3, none, , , , , , 0, 0, ""
+.Lconvert16lsbto10_merge_neon_done:
+        restore_d8_d15
+        ret
+endfunc convert16lsbto10_merge_neon
+
+/* The merging byte rows kernel: one row, w3 (`width`) counted as w2 in convert8to10_neon. */
+function convert8to10_merge_neon, align=4
+        save_d8_d15
+        constants_merge8
+        ldr     q0, [x0]
+        ldr     q1, [x1]
+        ushl    v2.16b, v0.16b, v28.16b
+        ushl    v3.16b, v1.16b, v29.16b
+        ushl    v0.16b, v0.16b, v26.16b
+        ushl    v1.16b, v1.16b, v27.16b
+        subs    w10, w3, #96
+        b.lt    .Lconvert8to10_merge_neon_short
+.Lconvert8to10_merge_neon_pair_loop:
+        phase8  merge, 0, 1, 2, 3, 4, 5, 6, 7, 16, 0, "subs w10, w10, #64"
+        phase8  merge, 4, 5, 6, 7, 0, 1, 2, 3, 32, 40, "add x0, x0, #32"
+        add     x1, x1, #32
+        add     x2, x2, #80
+        b.ge    .Lconvert8to10_merge_neon_pair_loop
+.Lconvert8to10_merge_neon_short:
+        tbz     w10, #5, .Lconvert8to10_merge_neon_single
+        phase8  merge, 0, 1, 2, 3, 4, 5, 6, 7, 16, 0, ""
+        phase8  merge, 4, 5, 6, 7, none, , , , 0, 40, ""
+        b       .Lconvert8to10_merge_neon_done
+.Lconvert8to10_merge_neon_single:
+        phase8  merge, 0, 1, 2, 3, none, , , , 0, 0, ""
+.Lconvert8to10_merge_neon_done:
+        restore_d8_d15
+        ret
+endfunc convert8to10_merge_neon
 
         .section .note.GNU-stack, "", %progbits
