@@ -12,15 +12,8 @@
 #   gst_layout_test.sh PATH_TO_QUENDRAL
 set -uo pipefail
 quendral=$(realpath "$1")
-if ! command -v gst-launch-1.0 >/dev/null 2>&1; then
-  if [ "${CI:-}" = true ]; then
-    echo "FAIL: gst-launch-1.0 is missing; scripts/test.sh installs gstreamer1.0-tools"
-    exit 1
-  fi
-  echo "skipped: no gst-launch-1.0 (gstreamer1.0-tools and gstreamer1.0-plugins-base)"
-  exit 77
-fi
 source "$(dirname "$0")/support/script_test.sh"
+need_gst_launch
 
 # GStreamer's 4:2:0 layouts: the luma plane padded to an even number of rows, then
 # ceil(h / 2) chroma rows of 2 ceil(w / 2) samples, at one stride.

@@ -8,15 +8,8 @@
 #   gst_pack_test.sh PATH_TO_PACK_FRAME
 set -uo pipefail
 pack_frame=$(realpath "$1")
-if ! command -v gst-launch-1.0 >/dev/null 2>&1; then
-  if [ "${CI:-}" = true ]; then
-    echo "FAIL: gst-launch-1.0 is missing; scripts/test.sh installs gstreamer1.0-tools"
-    exit 1
-  fi
-  echo "skipped: no gst-launch-1.0 (gstreamer1.0-tools and gstreamer1.0-plugins-base)"
-  exit 77
-fi
 source "$(dirname "$0")/support/script_test.sh"
+need_gst_launch
 
 # packs_like_videoconvert FORMAT GST_FORMAT RULE WIDTH HEIGHT
 packs_like_videoconvert() {
